@@ -1,0 +1,61 @@
+#include "engine/utils.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/vga.h"
+#include "kit/worx.h"
+#include "modex/modex.h"
+#include "platform/platform.h"
+
+namespace {
+
+uint32_t rtl_state = 1;
+
+}  // namespace
+
+uint16_t last_rand = 123;
+
+void rtl_srand(uint32_t seed) { rtl_state = seed; }
+
+int rtl_rand() {
+    rtl_state = rtl_state * 22695477u + 1u;
+    return static_cast<int>((rtl_state >> 16) & 0x7FFF);
+}
+
+uint16_t my_rand() {
+    // The clock gives hundredths, so its milliseconds come in steps of 10.
+    const uint32_t m = platform::time_of_day_ms() % 1000 / 10 * 10;
+    rtl_srand(static_cast<uint16_t>(last_rand + m));
+    last_rand = static_cast<uint16_t>(rtl_rand());
+    return last_rand;
+}
+
+uint8_t one_out_of(uint16_t max_in) {
+    if (max_in == 0) return 0;
+    return my_rand() % max_in == 1 ? 1 : 0;
+}
+
+void terminate(const char* string_in) {
+    platform::text_mode();
+    std::string line = std::string(string_in != nullptr ? string_in : "") + "\n";
+    platform::console_error(line.c_str());
+    DSPCLOSE();
+    CLOSEWORX();
+    // Exit 1: a fatal stop must not look like a clean exit.
+    std::exit(1);
+}
+
+void beep() {
+    speaker_sound(800);
+    platform::delay_ms(20);
+    speaker_nosound();
+}
+
+void pause(uint16_t how_many, uint8_t cycle_palette) {
+    for (uint16_t i = 0; i < how_many; ++i) {
+        if (cycle_palette != 0 && game_display != nullptr) game_display->cycle();
+        wait_retrace();
+        if (cycle_palette != 0 && game_display != nullptr) game_display->doit();
+    }
+}

@@ -1,0 +1,128 @@
+#include "game/main_loop.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/key.h"
+#include "engine/utils.h"
+#include "engine/vga.h"
+#include "game/globals.h"
+#include "kit/archive.h"
+#include "kit/worx.h"
+#include "platform/bios_keyboard.h"
+#include "platform/platform.h"
+#include "sound/sound.h"
+
+const char* const kBanner = "Bramblejack -- Moss against the bouncing brambles";
+
+int random(int n) { return static_cast<int>(static_cast<int32_t>(rtl_rand()) * n / 32768); }
+
+int game_main(int argc, char** argv) {
+    debug_mode = (argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "-walnut") == 0) ? 1 : 0;
+    init_game();
+    for (;;) {
+        start_game();
+        run_frames();
+        // Escape held as the game ends: no high-score screens, and the keys
+        // typed meanwhile are forgotten.
+        if (gr_keys[1] != 0) {
+            while (platform::bios_key_ready()) platform::bios_take_key();
+        }
+    }
+}
+
+void init_game() {
+    std::string banner = std::string(kBanner) + (debug_mode != 0 ? "  Version 1.0d" : "") + "\n";
+    platform::console_write(banner.c_str());
+    if (debug_mode != 0) platform::console_write(">> DEBUG MODE ENABLED <<\n");
+
+    const std::string archive = platform::data_file_path("data.mbx");
+    game_snd_manager = new snd_manager(archive.c_str());
+
+    last_death_voc = 0;
+    joy_calibrated = 0;
+    practice_mode = 0;
+
+    gr_start_kbd_grab();
+    JOYSTICKUPDATE();
+    set_exit_routine(quit_game);
+    // Closing the window and the signals leave the way F10 does.
+    platform::set_quit_routine(quit_game);
+
+    sound_on = 1;
+
+    game_display = new VGADisplay;
+
+    if (debug_mode == 0) {
+        game_display->showPg(1);
+        game_display->showPg(0);
+        pause(240, 0);
+    }
+}
+
+void start_game() {
+    non_displayed_page = 0;
+    god_mode = 0;
+    boss_round = 0;
+    stop_game = 0;
+    score = 0;
+    game_round = 0;
+    game_stage = 0;
+    game_finished = 0;
+    men = 2;
+    snot_shot = 0;
+    max_shot = 1;
+    ego_speed = 6;
+    stop_flag_on = 0;
+    shield_flag_on = 0;
+    game_display->cls(0, 0);
+    game_display->cls(0, 1);
+    game_display->cls(0, 3);
+}
+
+void run_frames() {
+    while (game_finished == 0) {
+        non_displayed_page = displayed_page ^ 1;
+        game_display->cycle();
+        displayed_page = non_displayed_page;
+        game_display->showPg(displayed_page);
+        game_display->doit();
+        if (stop_game != 0) {
+            stop_all();
+            break;
+        }
+    }
+}
+
+void stop_all() {
+    game_display->stop_cycling();
+    game_display->reset_cycles();
+}
+
+void quit_game() {
+    gr_end_kbd_grab();
+    speaker_nosound();
+    platform::bios_flush_buffer();
+    platform::text_mode();
+
+    // The closing screen: yellow on light blue, as the text screen shows it.
+    const bool colour = platform::stdout_is_terminal();
+    if (OPENELEMENT("t_exit.txt") == -1) {
+        platform::console_write("Error -- can't find file.\n");
+    } else {
+        char line[81];
+        while (ELEMENTGETS(line, 80) != nullptr) {
+            std::string text = line;
+            bool newline = false;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                newline = newline || text.back() == '\n';
+                text.pop_back();
+            }
+            std::string out = colour ? "\x1b[93;104m" + text + "\x1b[0m" : text;
+            if (newline) out += "\n";
+            platform::console_write(out.c_str());
+        }
+    }
+    if (game_snd_manager != nullptr) game_snd_manager->close();
+    std::exit(0);
+}

@@ -1,0 +1,19 @@
+// The spine of the game: start-up, one game room after room, and the exit.
+#pragma once
+
+#include <cstdint>
+
+// The game's entry point; never returns (the process ends in quit_game).
+[[noreturn]] int game_main(int argc, char** argv);
+
+void init_game();
+void start_game();
+void run_frames();
+void stop_all();
+[[noreturn]] void quit_game();
+
+// 0 .. n - 1 from the run-time library's generator.
+int random(int n);
+
+// The banner line printed at start-up.
+extern const char* const kBanner;

@@ -1,0 +1,18 @@
+#include "kit/worx.h"
+
+namespace {
+
+unsigned tone = 0;
+
+}  // namespace
+
+// The tone is kept here for the mixer to play; a frequency of 18 Hz or less
+// can't be set on the timer, so the tone already sounding stays.
+void speaker_sound(unsigned frequency) {
+    if (frequency <= 18) return;
+    tone = frequency;
+}
+
+void speaker_nosound() { tone = 0; }
+
+unsigned speaker_frequency() { return tone; }

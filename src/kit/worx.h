@@ -1,0 +1,27 @@
+// The sound, joystick and resource kit, as far as the game starts and
+// stops it. The archive reader is in archive.h.
+#pragma once
+
+#include <cstdint>
+
+void STARTWORX();
+int ADLIBDETECT();
+// -1 when no sound card answers.
+int DSPRESET();
+void DSPCLOSE();
+// Shuts the kit down and closes the archive; the last kit call.
+void CLOSEWORX();
+
+// The joystick, polled on the game port: JOYSTICKX and JOYSTICKY read 64 at
+// rest once the first poll has fixed the rest position.
+void JOYSTICKUPDATE();
+int JOYSTICKX();
+int JOYSTICKY();
+int JOYSTICKBUTTON(int button);
+// Forgets the rest position (a fresh machine).
+void joystick_reset();
+
+// The PC speaker as the run-time library drives it: a tone on or off.
+void speaker_sound(unsigned frequency);
+void speaker_nosound();
+unsigned speaker_frequency();  // 0 while silent

@@ -1,0 +1,154 @@
+#include "platform/input_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+struct named_key {
+    const char* name;
+    key_id key;
+};
+
+constexpr named_key kNamedKeys[] = {
+    {"esc", {0x01, false, false}},       {"enter", {0x1C, false, false}},
+    {"space", {0x39, false, false}},     {"backspace", {0x0E, false, false}},
+    {"left", {0x4B, true, false}},       {"right", {0x4D, true, false}},
+    {"up", {0x48, true, false}},         {"down", {0x50, true, false}},
+    {"alt", {0x38, false, false}},       {"ctrl", {0x1D, false, false}},
+    {"shift", {0x2A, false, false}},     {"pause", {0x45, false, true}},
+    {"f1", {0x3B, false, false}},        {"f2", {0x3C, false, false}},
+    {"f3", {0x3D, false, false}},        {"f4", {0x3E, false, false}},
+    {"f5", {0x3F, false, false}},        {"f6", {0x40, false, false}},
+    {"f7", {0x41, false, false}},        {"f8", {0x42, false, false}},
+    {"f9", {0x43, false, false}},        {"f10", {0x44, false, false}},
+    {"f11", {0x57, false, false}},       {"f12", {0x58, false, false}},
+};
+
+// Set-1 make codes of the letters A..Z and the digits 0..9.
+constexpr uint8_t kLetterCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr uint8_t kDigitCodes[10] = {0x0B, 0x02, 0x03, 0x04, 0x05,
+                                     0x06, 0x07, 0x08, 0x09, 0x0A};
+
+bool parse_number(const std::string& text, long lo, long hi, long* out) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    errno = 0;
+    long v = std::strtol(text.c_str(), nullptr, 10);
+    if (errno != 0 || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+bool key_from_name(const std::string& name, key_id* out) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& k : kNamedKeys) {
+        if (lower == k.name) {
+            *out = k.key;
+            return true;
+        }
+    }
+    if (lower.size() == 1 && lower[0] >= 'a' && lower[0] <= 'z') {
+        *out = {kLetterCodes[lower[0] - 'a'], false, false};
+        return true;
+    }
+    if (lower.size() == 1 && lower[0] >= '0' && lower[0] <= '9') {
+        *out = {kDigitCodes[lower[0] - '0'], false, false};
+        return true;
+    }
+    long code = 0;
+    if (parse_number(lower, 1, 127, &code)) {
+        *out = {static_cast<uint8_t>(code), false, false};
+        return true;
+    }
+    return false;
+}
+
+std::vector<uint8_t> scan_bytes(const key_id& key, bool down) {
+    if (key.is_pause) {
+        // Pause sends its whole make-and-break sequence on the press and
+        // nothing on the release.
+        if (!down) return {};
+        return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+    }
+    std::vector<uint8_t> bytes;
+    if (key.extended) bytes.push_back(0xE0);
+    bytes.push_back(static_cast<uint8_t>(down ? key.code : (key.code | 0x80)));
+    return bytes;
+}
+
+bool parse_input_script(const std::string& text, const std::string& file_name,
+                        input_script* out, std::string* error) {
+    input_script script;
+    std::istringstream in(text);
+    std::string line;
+    long line_no = 0;
+    auto fail = [&](const std::string& why) {
+        *error = file_name + ":" + std::to_string(line_no) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++line_no;
+        auto hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        if (w[0] == "seed") {
+            long seed = 0;
+            if (w.size() != 2 || !parse_number(w[1], 0, 0xFFFFFFFFL, &seed)) {
+                return fail("expected 'seed N'");
+            }
+            script.seed_set = true;
+            script.seed = static_cast<uint32_t>(seed);
+            continue;
+        }
+        if (w.size() != 3) return fail("expected 'TICK down|up|tap KEY'");
+        long tick = 0;
+        if (!parse_number(w[0], 0, LONG_MAX - 2, &tick)) return fail("bad tick '" + w[0] + "'");
+        key_id key;
+        if (!key_from_name(w[2], &key)) return fail("unknown key '" + w[2] + "'");
+        if (w[1] == "down") {
+            script.events.push_back({tick, true, key});
+        } else if (w[1] == "up") {
+            script.events.push_back({tick, false, key});
+        } else if (w[1] == "tap") {
+            script.events.push_back({tick, true, key});
+            script.events.push_back({tick + 2, false, key});
+        } else {
+            return fail("expected down, up or tap, not '" + w[1] + "'");
+        }
+    }
+    std::stable_sort(script.events.begin(), script.events.end(),
+                     [](const script_event& a, const script_event& b) { return a.tick < b.tick; });
+    *out = std::move(script);
+    return true;
+}
+
+bool load_input_script(const std::string& file_name, input_script* out, std::string* error) {
+    std::ifstream f(file_name, std::ios::binary);
+    if (!f) {
+        *error = file_name + ": cannot open";
+        return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return parse_input_script(ss.str(), file_name, out, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// Input scripts: key events by tick, one a line.
+//
+//   TICK down KEY     press at TICK
+//   TICK up KEY       release at TICK
+//   TICK tap KEY      press at TICK, release at TICK + 2
+//   seed N            where the time of day starts, as --seed N
+//   # comment
+//
+// KEY is a name (Esc, Enter, Space, Backspace, Left, Right, Up, Down, Alt,
+// Ctrl, Shift, F1..F12, Pause, A..Z, 0..9) or a decimal scan code 1..127.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct key_id {
+    uint8_t code = 0;       // set-1 make code
+    bool extended = false;  // sent with a 0xE0 prefix
+    bool is_pause = false;  // the Pause key: its own byte sequence, no release
+};
+
+struct script_event {
+    long tick = 0;
+    bool down = true;
+    key_id key;
+};
+
+struct input_script {
+    std::vector<script_event> events;  // sorted by tick, file order kept
+    bool seed_set = false;
+    uint32_t seed = 0;
+};
+
+// Looks a key name (case-insensitive) or decimal code up; false if unknown.
+bool key_from_name(const std::string& name, key_id* out);
+
+// Parses a script; on error returns false and says "FILE:LINE: what".
+bool parse_input_script(const std::string& text, const std::string& file_name,
+                        input_script* out, std::string* error);
+bool load_input_script(const std::string& file_name, input_script* out, std::string* error);
+
+// The set-1 bytes a key event sends to the keyboard interrupt.
+std::vector<uint8_t> scan_bytes(const key_id& key, bool down);
+
+}  // namespace platform

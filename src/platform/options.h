@@ -1,0 +1,42 @@
+// The command line: the platform's options are taken out here, and what is
+// left (the program name and, first of the rest, "-walnut") goes to the game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct shot_request {
+    long tick = 0;
+    std::string file;
+};
+
+struct config {
+    bool headless = false;
+    int scale = 3;
+    bool fullscreen = false;
+    long frames = -1;  // quit after this many ticks; -1: never
+    std::string input_file;
+    std::vector<shot_request> shots;
+    bool seed_set = false;
+    uint32_t seed = 0;  // time of day at start, in hundredths of a second
+    std::string data_file;
+};
+
+enum class parse_result { run, help, version, error };
+
+struct parsed_command_line {
+    parse_result result = parse_result::run;
+    config cfg;
+    std::vector<std::string> game_args;  // argv[0] first
+    std::string error;                   // for parse_result::error
+};
+
+parsed_command_line parse_command_line(int argc, const char* const* argv);
+
+// The option summary printed by --help.
+const char* usage_text();
+
+}  // namespace platform

@@ -1,0 +1,506 @@
+#include "platform/platform.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include "platform/bios_keyboard.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kHeadlessStartMs = 12u * 3600u * 1000u;  // noon, every run
+constexpr uint32_t kMsPerDay = 24u * 3600u * 1000u;
+
+config cfg;
+input_script script;
+size_t next_script_event = 0;
+
+long ticks = 0;
+uint32_t start_ms = kHeadlessStartMs;
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* screen_texture = nullptr;  // 320x200, the display as it is
+SDL_Texture* scaled_texture = nullptr;  // whole-number upscale of it
+int scaled_factor = 0;
+bool headless_open = false;
+bool fullscreen = false;
+
+screen_source source = nullptr;
+quit_routine quit = nullptr;
+bool quitting = false;
+volatile std::sig_atomic_t signal_seen = 0;
+
+bool paused = false;
+
+uint64_t clock_base = 0;  // performance counter at tick clock_base_tick
+long clock_base_tick = 0;
+
+std::vector<uint8_t> frame_pixels(kScreenWidth * kScreenHeight);
+std::vector<uint8_t> frame_dac(768);
+std::vector<uint32_t> frame_argb(kScreenWidth * kScreenHeight);
+
+bool joystick_ready = false;
+SDL_GameController* pad = nullptr;
+SDL_Joystick* stick = nullptr;
+
+std::string exe_dir;
+
+void on_signal(int) { signal_seen = 1; }
+
+void request_quit() {
+    if (quitting) return;
+    quitting = true;
+    if (quit != nullptr) quit();
+    std::exit(0);
+}
+
+void sdl_shutdown() {
+    text_mode();
+    if (pad != nullptr) SDL_GameControllerClose(pad);
+    if (stick != nullptr) SDL_JoystickClose(stick);
+    pad = nullptr;
+    stick = nullptr;
+    SDL_Quit();
+}
+
+// Set-1 make code of an SDL key; 0 for keys the PC keyboard doesn't have.
+key_id set1_key(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        key_id k;
+        std::string name(1, static_cast<char>('A' + (sc - SDL_SCANCODE_A)));
+        key_from_name(name, &k);
+        return k;
+    }
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
+        return {static_cast<uint8_t>(0x02 + (sc - SDL_SCANCODE_1)), false, false};
+    }
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
+        return {static_cast<uint8_t>(0x3B + (sc - SDL_SCANCODE_F1)), false, false};
+    }
+    switch (sc) {
+        case SDL_SCANCODE_0: return {0x0B, false, false};
+        case SDL_SCANCODE_ESCAPE: return {0x01, false, false};
+        case SDL_SCANCODE_MINUS: return {0x0C, false, false};
+        case SDL_SCANCODE_EQUALS: return {0x0D, false, false};
+        case SDL_SCANCODE_BACKSPACE: return {0x0E, false, false};
+        case SDL_SCANCODE_TAB: return {0x0F, false, false};
+        case SDL_SCANCODE_LEFTBRACKET: return {0x1A, false, false};
+        case SDL_SCANCODE_RIGHTBRACKET: return {0x1B, false, false};
+        case SDL_SCANCODE_RETURN: return {0x1C, false, false};
+        case SDL_SCANCODE_LCTRL: return {0x1D, false, false};
+        case SDL_SCANCODE_SEMICOLON: return {0x27, false, false};
+        case SDL_SCANCODE_APOSTROPHE: return {0x28, false, false};
+        case SDL_SCANCODE_GRAVE: return {0x29, false, false};
+        case SDL_SCANCODE_LSHIFT: return {0x2A, false, false};
+        case SDL_SCANCODE_BACKSLASH: return {0x2B, false, false};
+        case SDL_SCANCODE_COMMA: return {0x33, false, false};
+        case SDL_SCANCODE_PERIOD: return {0x34, false, false};
+        case SDL_SCANCODE_SLASH: return {0x35, false, false};
+        case SDL_SCANCODE_RSHIFT: return {0x36, false, false};
+        case SDL_SCANCODE_KP_MULTIPLY: return {0x37, false, false};
+        case SDL_SCANCODE_LALT: return {0x38, false, false};
+        case SDL_SCANCODE_SPACE: return {0x39, false, false};
+        case SDL_SCANCODE_CAPSLOCK: return {0x3A, false, false};
+        case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45, false, false};
+        case SDL_SCANCODE_SCROLLLOCK: return {0x46, false, false};
+        case SDL_SCANCODE_KP_7: return {0x47, false, false};
+        case SDL_SCANCODE_KP_8: return {0x48, false, false};
+        case SDL_SCANCODE_KP_9: return {0x49, false, false};
+        case SDL_SCANCODE_KP_MINUS: return {0x4A, false, false};
+        case SDL_SCANCODE_KP_4: return {0x4B, false, false};
+        case SDL_SCANCODE_KP_5: return {0x4C, false, false};
+        case SDL_SCANCODE_KP_6: return {0x4D, false, false};
+        case SDL_SCANCODE_KP_PLUS: return {0x4E, false, false};
+        case SDL_SCANCODE_KP_1: return {0x4F, false, false};
+        case SDL_SCANCODE_KP_2: return {0x50, false, false};
+        case SDL_SCANCODE_KP_3: return {0x51, false, false};
+        case SDL_SCANCODE_KP_0: return {0x52, false, false};
+        case SDL_SCANCODE_KP_PERIOD: return {0x53, false, false};
+        case SDL_SCANCODE_NONUSBACKSLASH: return {0x56, false, false};
+        case SDL_SCANCODE_F11: return {0x57, false, false};
+        case SDL_SCANCODE_F12: return {0x58, false, false};
+        case SDL_SCANCODE_KP_ENTER: return {0x1C, true, false};
+        case SDL_SCANCODE_RCTRL: return {0x1D, true, false};
+        case SDL_SCANCODE_KP_DIVIDE: return {0x35, true, false};
+        case SDL_SCANCODE_PRINTSCREEN: return {0x37, true, false};
+        case SDL_SCANCODE_RALT: return {0x38, true, false};
+        case SDL_SCANCODE_HOME: return {0x47, true, false};
+        case SDL_SCANCODE_UP: return {0x48, true, false};
+        case SDL_SCANCODE_PAGEUP: return {0x49, true, false};
+        case SDL_SCANCODE_LEFT: return {0x4B, true, false};
+        case SDL_SCANCODE_RIGHT: return {0x4D, true, false};
+        case SDL_SCANCODE_END: return {0x4F, true, false};
+        case SDL_SCANCODE_DOWN: return {0x50, true, false};
+        case SDL_SCANCODE_PAGEDOWN: return {0x51, true, false};
+        case SDL_SCANCODE_INSERT: return {0x52, true, false};
+        case SDL_SCANCODE_DELETE: return {0x53, true, false};
+        case SDL_SCANCODE_LGUI: return {0x5B, true, false};
+        case SDL_SCANCODE_RGUI: return {0x5C, true, false};
+        case SDL_SCANCODE_APPLICATION: return {0x5D, true, false};
+        case SDL_SCANCODE_PAUSE: return {0x45, false, true};
+        default: return {0, false, false};
+    }
+}
+
+// One key event, real or scripted, through the keyboard interrupt. The
+// Pause key holds the machine until the next key press; that press ends it
+// and is seen like any other.
+void key_event(const key_id& key, bool down) {
+    if (down && paused && !key.is_pause) paused = false;
+    for (uint8_t b : scan_bytes(key, down)) keyboard_interrupt(b);
+    if (down && key.is_pause) paused = true;
+}
+
+void deliver_script_events() {
+    while (next_script_event < script.events.size() &&
+           script.events[next_script_event].tick <= ticks) {
+        const script_event& e = script.events[next_script_event++];
+        key_event(e.key, e.down);
+    }
+}
+
+void toggle_fullscreen() {
+    if (window == nullptr) return;
+    fullscreen = !fullscreen;
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void open_first_controller() {
+    if (pad != nullptr || stick != nullptr) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i)) {
+            pad = SDL_GameControllerOpen(i);
+            if (pad != nullptr) return;
+        }
+    }
+    if (SDL_NumJoysticks() > 0) stick = SDL_JoystickOpen(0);
+}
+
+void pump_real_events() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !joystick_ready) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev) != 0) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                request_quit();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const bool down = ev.type == SDL_KEYDOWN;
+                if (ev.key.keysym.scancode == SDL_SCANCODE_F11) {
+                    // F11 belongs to the window, not to the game.
+                    if (down && ev.key.repeat == 0) toggle_fullscreen();
+                    break;
+                }
+                key_id key = set1_key(ev.key.keysym.scancode);
+                if (key.code == 0) break;
+                // The keyboard repeats a held key with further make codes.
+                key_event(key, down);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_JOYDEVICEADDED:
+                if (joystick_ready) open_first_controller();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void grab_frame() {
+    if (source != nullptr) {
+        source(frame_pixels.data(), frame_dac.data());
+    } else {
+        std::fill(frame_pixels.begin(), frame_pixels.end(), 0);
+        std::fill(frame_dac.begin(), frame_dac.end(), 0);
+    }
+}
+
+void present() {
+    if (renderer == nullptr) return;
+    grab_frame();
+    convert_screen(frame_pixels.data(), frame_dac.data(), frame_argb.data());
+    SDL_UpdateTexture(screen_texture, nullptr, frame_argb.data(), kScreenWidth * 4);
+
+    int out_w = 0;
+    int out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    // A VGA monitor shows the 320x200 mode at 4:3.
+    int dst_w = out_w;
+    int dst_h = out_w * 3 / 4;
+    if (dst_h > out_h) {
+        dst_h = out_h;
+        dst_w = out_h * 4 / 3;
+    }
+    SDL_Rect dst{(out_w - dst_w) / 2, (out_h - dst_h) / 2, dst_w, dst_h};
+
+    // Whole-number upscale with square pixels first, then one smooth scale
+    // to the window, so that no row comes out thicker than its neighbour.
+    int k = std::max((dst_w + kScreenWidth - 1) / kScreenWidth,
+                     (dst_h + kScreenHeight - 1) / kScreenHeight);
+    k = std::clamp(k, 1, 8);
+    if (k != scaled_factor && SDL_RenderTargetSupported(renderer)) {
+        if (scaled_texture != nullptr) SDL_DestroyTexture(scaled_texture);
+        scaled_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, kScreenWidth * k,
+                                           kScreenHeight * k);
+        if (scaled_texture != nullptr) SDL_SetTextureScaleMode(scaled_texture, SDL_ScaleModeLinear);
+        scaled_factor = k;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (scaled_texture != nullptr && SDL_SetRenderTarget(renderer, scaled_texture) == 0) {
+        SDL_RenderCopy(renderer, screen_texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, scaled_texture, nullptr, &dst);
+    } else {
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, screen_texture, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void take_shots() {
+    bool grabbed = false;
+    for (const auto& shot : cfg.shots) {
+        if (shot.tick != ticks) continue;
+        if (!grabbed) {
+            grab_frame();
+            grabbed = true;
+        }
+        if (!write_png(shot.file, frame_pixels.data(), frame_dac.data())) {
+            console_error(("bramblejack: cannot write " + shot.file + "\n").c_str());
+        }
+    }
+}
+
+// Waits for the tick's moment of the 70 Hz clock in real time.
+void pace() {
+    if (cfg.headless) return;
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    if (clock_base == 0) {
+        clock_base = SDL_GetPerformanceCounter();
+        clock_base_tick = ticks;
+    }
+    auto deadline = [&] {
+        return clock_base + static_cast<uint64_t>(ticks - clock_base_tick) * freq / kTicksPerSecond;
+    };
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (now > deadline() + freq / 4) {
+        // Far behind (a stall, a debugger): start counting afresh rather
+        // than racing to catch up.
+        clock_base = now;
+        clock_base_tick = ticks;
+        return;
+    }
+    while ((now = SDL_GetPerformanceCounter()) < deadline()) {
+        uint64_t left_ms = (deadline() - now) * 1000 / freq;
+        SDL_Delay(left_ms > 1 ? static_cast<uint32_t>(left_ms - 1) : 0);
+    }
+}
+
+void run_tick() {
+    ++ticks;
+    pace();
+    present();
+    take_shots();
+    if (cfg.frames >= 0 && ticks >= cfg.frames) request_quit();
+    deliver_script_events();
+    pump_real_events();
+    if (signal_seen != 0) request_quit();
+}
+
+}  // namespace
+
+void start(const config& c, const input_script* s) {
+    cfg = c;
+    script = s != nullptr ? *s : input_script{};
+    next_script_event = 0;
+    ticks = 0;
+    paused = false;
+    quitting = false;
+    fullscreen = cfg.fullscreen;
+
+    uint32_t start_hundredths = 0;
+    if (cfg.seed_set) {
+        start_hundredths = cfg.seed;
+    } else if (script.seed_set) {
+        start_hundredths = script.seed;
+    } else if (cfg.headless) {
+        start_hundredths = kHeadlessStartMs / 10;
+    } else {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        start_hundredths =
+            static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100) +
+            static_cast<uint32_t>(SDL_GetTicks() / 10 % 100);
+    }
+    start_ms = static_cast<uint32_t>(static_cast<uint64_t>(start_hundredths) * 10 % kMsPerDay);
+
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    static bool registered = false;
+    if (!registered) {
+        std::atexit(sdl_shutdown);
+        registered = true;
+    }
+}
+
+bool open_display() {
+    if (cfg.headless) {
+        headless_open = true;
+        return true;
+    }
+    if (window != nullptr) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const int w = kScreenWidth * cfg.scale;
+    const int h = 240 * cfg.scale;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow("Bramblejack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              flags);
+    if (window == nullptr) return false;
+    SDL_SetWindowMinimumSize(window, kScreenWidth, 240);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        text_mode();
+        return false;
+    }
+    screen_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    if (screen_texture == nullptr) {
+        text_mode();
+        return false;
+    }
+    SDL_SetTextureScaleMode(screen_texture, SDL_ScaleModeNearest);
+    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void text_mode() {
+    headless_open = false;
+    if (scaled_texture != nullptr) SDL_DestroyTexture(scaled_texture);
+    if (screen_texture != nullptr) SDL_DestroyTexture(screen_texture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    scaled_texture = nullptr;
+    screen_texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    scaled_factor = 0;
+}
+
+bool display_open() { return window != nullptr || headless_open; }
+
+void set_screen_source(screen_source s) { source = s; }
+
+void set_quit_routine(quit_routine routine) { quit = routine; }
+
+void wait_tick() {
+    run_tick();
+    // Pause: everything stands, the screen stays up, until a key is pressed.
+    while (paused) run_tick();
+}
+
+long tick_count() { return ticks; }
+
+uint32_t time_of_day_ms() {
+    const uint64_t ms = start_ms + static_cast<uint64_t>(ticks) * 1000 / kTicksPerSecond;
+    return static_cast<uint32_t>(ms % kMsPerDay);
+}
+
+void delay_ms(unsigned ms) {
+    if (!cfg.headless) SDL_Delay(ms);
+}
+
+joystick_sample read_joystick() {
+    joystick_sample s;
+    if (cfg.headless) return s;
+    if (!joystick_ready) {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return s;
+        joystick_ready = true;
+        open_first_controller();
+    }
+    auto count = [](int axis) { return (axis + 32768) / 512 + 1; };  // 1..128, 65 at rest
+    if (pad != nullptr) {
+        SDL_GameControllerUpdate();
+        s.x_count = count(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX));
+        s.y_count = count(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) s.x_count = 1;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) s.x_count = 128;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP)) s.y_count = 1;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) s.y_count = 128;
+        s.buttons[0] = SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A) != 0;
+        s.buttons[1] = SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_B) != 0;
+    } else if (stick != nullptr) {
+        SDL_JoystickUpdate();
+        s.x_count = count(SDL_JoystickGetAxis(stick, 0));
+        s.y_count = count(SDL_JoystickGetAxis(stick, 1));
+        if (SDL_JoystickNumHats(stick) > 0) {
+            Uint8 hat = SDL_JoystickGetHat(stick, 0);
+            if (hat & SDL_HAT_LEFT) s.x_count = 1;
+            if (hat & SDL_HAT_RIGHT) s.x_count = 128;
+            if (hat & SDL_HAT_UP) s.y_count = 1;
+            if (hat & SDL_HAT_DOWN) s.y_count = 128;
+        }
+        s.buttons[0] = SDL_JoystickGetButton(stick, 0) != 0;
+        s.buttons[1] = SDL_JoystickGetButton(stick, 1) != 0;
+    }
+    return s;
+}
+
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+void console_write(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+void console_error(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+void set_executable_path(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec && argv0 != nullptr) self = std::filesystem::absolute(argv0, ec);
+    if (!ec) exe_dir = self.parent_path().string();
+}
+
+std::string data_file_path(const char* name) {
+    const std::string n = name;
+    if (n == "data.mbx" && !cfg.data_file.empty()) return cfg.data_file;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(n, ec)) return n;
+    if (!exe_dir.empty()) {
+        auto beside = std::filesystem::path(exe_dir) / n;
+        if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+    }
+#ifdef BRAMBLEJACK_DATADIR
+    auto installed = std::filesystem::path(BRAMBLEJACK_DATADIR) / n;
+    if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
+#endif
+    return n;
+}
+
+}  // namespace platform

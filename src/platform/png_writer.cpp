@@ -1,0 +1,47 @@
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+bool write_png(const std::string& file, const uint8_t* pixels, const uint8_t* dac) {
+    std::vector<uint32_t> argb(kScreenWidth * kScreenHeight);
+    convert_screen(pixels, dac, argb.data());
+    std::vector<uint8_t> rgb(argb.size() * 3);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(argb[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(argb[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(argb[i]);
+    }
+
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    std::vector<png_bytep> rows(kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y) rows[y] = rgb.data() + y * kScreenWidth * 3;
+    volatile bool ok = true;
+    if (setjmp(png_jmpbuf(png))) {
+        ok = false;
+    } else {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace platform
