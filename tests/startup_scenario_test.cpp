@@ -1,0 +1,88 @@
+// The whole program, run headless: start-up, the frame clock, the quit path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/archive_writer.h"
+#include "support/run_game.h"
+
+namespace {
+
+const char* const kExitText = "Thanks for playing!\r\nSee you again.\n";
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir();
+        write_archive(dir + "/data.mbx", {{"T_EXIT.TXT", kExitText}});
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(Startup, SameRunTwiceGivesIdenticalScreens) {
+    for (const char* name : {"a.png", "b.png"}) {
+        auto r = run_game({"--headless", "--frames", "100", "--shot", std::string("50:") + name},
+                          dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string a = read_file(dir + "/a.png");
+    ASSERT_GT(a.size(), 8u);
+    EXPECT_EQ(a.substr(1, 3), "PNG");
+    EXPECT_EQ(a, read_file(dir + "/b.png"));
+}
+
+TEST_F(Startup, F10QuitsWithTheExitText) {
+    write_raw(dir + "/keys.txt", "5 tap Space\n300 down F10\n");
+    auto r = run_game({"--headless", "--input", "keys.txt", "--frames", "100000", "--shot",
+                       "299:before.png", "--shot", "301:after.png"},
+                      dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Banner first, then the closing screen line by line.
+    EXPECT_NE(r.out.find("Bramblejack"), std::string::npos);
+    EXPECT_NE(r.out.find("Thanks for playing!\nSee you again.\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/before.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/after.png"));  // gone at tick 300
+}
+
+TEST_F(Startup, DebugModeAnnouncesItself) {
+    auto r = run_game({"-walnut", "--headless", "--frames", "3"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Version 1.0d"), std::string::npos);
+    EXPECT_NE(r.out.find(">> DEBUG MODE ENABLED <<"), std::string::npos);
+    auto plain = run_game({"--headless", "--frames", "3", "-Walnut"}, dir);
+    EXPECT_EQ(plain.out.find("DEBUG"), std::string::npos);
+}
+
+TEST_F(Startup, MissingExitTextIsReportedAndTheQuitGoesOn) {
+    write_archive(dir + "/data.mbx", {{"OTHER.TXT", "x"}});
+    auto r = run_game({"--headless", "--frames", "3"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Error -- can't find file."), std::string::npos);
+}
+
+TEST_F(Startup, BadStartsStopWithTheirMessages) {
+    auto no_archive = run_game({"--headless", "--frames", "3", "--data", "nowhere.mbx"}, dir);
+    EXPECT_EQ(no_archive.status, 1);
+    EXPECT_EQ(no_archive.err, "Error opening resource file!\n");
+
+    write_raw(dir + "/bad.txt", "1 tap Space\n2 jump Space\n");
+    auto bad_script = run_game({"--headless", "--input", "bad.txt"}, dir);
+    EXPECT_EQ(bad_script.status, 2);
+    EXPECT_NE(bad_script.err.find("bad.txt:2:"), std::string::npos) << bad_script.err;
+    EXPECT_TRUE(bad_script.out.empty());  // nothing started
+
+    auto bad_option = run_game({"--headless", "--nonsense"}, dir);
+    EXPECT_EQ(bad_option.status, 2);
+    EXPECT_NE(bad_option.err.find("--nonsense"), std::string::npos);
+    EXPECT_EQ(std::count(bad_option.err.begin(), bad_option.err.end(), '\n'), 1);
+
+    auto help = run_game({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    for (const char* opt : {"--headless", "--frames", "--input", "--shot", "--seed", "--data",
+                            "--scale", "--fullscreen", "--version"}) {
+        EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+    }
+}
