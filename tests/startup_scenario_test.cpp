@@ -68,6 +68,14 @@ TEST_F(Startup, BadStartsStopWithTheirMessages) {
     EXPECT_EQ(no_archive.status, 1);
     EXPECT_EQ(no_archive.err, "Error opening resource file!\n");
 
+    // No screen to open a window on: that is what a missing VGA was.
+    auto no_screen = run_game({"--frames", "3"}, dir,
+                              "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(no_screen.status, 1);
+    EXPECT_NE(no_screen.err.find("VGA card not found.  This application requires VGA.\n"),
+              std::string::npos)
+        << no_screen.err;
+
     write_raw(dir + "/bad.txt", "1 tap Space\n2 jump Space\n");
     auto bad_script = run_game({"--headless", "--input", "bad.txt"}, dir);
     EXPECT_EQ(bad_script.status, 2);

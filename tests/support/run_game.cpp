@@ -30,8 +30,9 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
-game_run run_game(const std::vector<std::string>& args, const std::string& dir) {
-    std::string cmd = "cd " + quote(dir) + " && " + quote(BRAMBLEJACK_BINARY);
+game_run run_game(const std::vector<std::string>& args, const std::string& dir,
+                  const std::string& env) {
+    std::string cmd = "cd " + quote(dir) + " && " + env + " " + quote(BRAMBLEJACK_BINARY);
     for (const auto& a : args) cmd += " " + quote(a);
     cmd += " >" + quote(dir + "/stdout.txt") + " 2>" + quote(dir + "/stderr.txt") + " </dev/null";
     const int raw = std::system(cmd.c_str());

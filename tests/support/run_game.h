@@ -10,7 +10,9 @@ struct game_run {
     std::string err;  // standard error
 };
 
-// Runs the game with these arguments in directory dir.
-game_run run_game(const std::vector<std::string>& args, const std::string& dir);
+// Runs the game with these arguments in directory dir; env is put before
+// the command as it stands (e.g. "env -u DISPLAY").
+game_run run_game(const std::vector<std::string>& args, const std::string& dir,
+                  const std::string& env = "");
 
 std::string read_file(const std::string& path);

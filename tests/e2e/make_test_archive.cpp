@@ -1,0 +1,19 @@
+// Writes the small archive the window tests start the game with.
+#include <cstdio>
+#include <exception>
+
+#include "support/archive_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_test_archive FILE\n");
+        return 2;
+    }
+    try {
+        write_archive(argv[1], {{"T_EXIT.TXT", "Thanks for playing Bramblejack!\r\nGoodbye.\r\n"}});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_test_archive: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The game in a real window under Xvfb: it opens at 3x (960x720), shows the
+# display, and F10 typed into it ends it through the quit path.
+# usage: window_f10.sh GAME MAKE_TEST_ARCHIVE
+set -euo pipefail
+game=$1
+make_archive=$2
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$make_archive" "$work/data.mbx"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+cd "$work"
+SDL_AUDIODRIVER=dummy "$game" --data data.mbx >out.txt 2>err.txt &
+game_pid=$!
+
+wid=
+for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --name '^Bramblejack$' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no window appeared: $(cat err.txt)"
+sleep 1
+
+geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "960x720" ] || fail "window is $geometry, not 960x720"
+
+# The display model is all colour 0 (black) at this point of start-up.
+import -window "$wid" shot.png
+size=$(identify -format '%wx%h' shot.png)
+[ "$size" = "960x720" ] || fail "screenshot is $size"
+brightest=$(convert shot.png -colorspace gray -format '%[fx:maxima]' info:)
+[ "$brightest" = "0" ] || fail "the screen is not the black start-up screen ($brightest)"
+
+xdotool windowfocus --sync "$wid"
+xdotool key F10
+
+status=
+for _ in $(seq 100); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        set +e
+        wait "$game_pid"
+        status=$?
+        set -e
+        break
+    fi
+    sleep 0.1
+done
+game_pid=
+[ -n "$status" ] || fail "F10 did not end the game"
+[ "$status" -eq 0 ] || fail "exit status $status: $(cat err.txt)"
+grep -q "Thanks for playing Bramblejack!" out.txt || fail "no exit text: $(cat out.txt)"
+echo "window test passed"
