@@ -47,6 +47,15 @@ TEST_F(Startup, F10QuitsWithTheExitText) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/after.png"));  // gone at tick 300
 }
 
+TEST_F(Startup, SignalsTakeTheQuitPath) {
+    for (const char* sig : {"TERM", "INT"}) {
+        auto r = run_game({"--headless"}, dir,
+                          std::string("timeout --preserve-status -s ") + sig + " 1");
+        EXPECT_EQ(r.status, 0) << sig << ": " << r.err;
+        EXPECT_NE(r.out.find("See you again."), std::string::npos) << sig;
+    }
+}
+
 TEST_F(Startup, DebugModeAnnouncesItself) {
     auto r = run_game({"-walnut", "--headless", "--frames", "3"}, dir);
     EXPECT_EQ(r.status, 0);

@@ -15,8 +15,10 @@ int scaled(int count, int rest) {
 
 }  // namespace
 
-void JOYSTICKUPDATE() {
-    last_poll = platform::read_joystick();
+void JOYSTICKUPDATE() { joystick_take_poll(platform::read_joystick()); }
+
+void joystick_take_poll(const platform::joystick_sample& sample) {
+    last_poll = sample;
     // The first poll that finds a stick takes its position as the rest.
     if (rest_x == 0 && last_poll.x_count != 0) {
         rest_x = last_poll.x_count;

@@ -14,3 +14,7 @@ void DSPCLOSE() {}
 void CLOSEWORX() {
     close_resource();
 }
+
+uint8_t* LOADONESHOT(const char* name) { return load_element(name); }
+
+uint8_t* GETSEQUENCE(const char* name) { return load_element(name); }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 void STARTWORX();
 int ADLIBDETECT();
 // -1 when no sound card answers.
@@ -20,6 +22,13 @@ int JOYSTICKY();
 int JOYSTICKBUTTON(int button);
 // Forgets the rest position (a fresh machine).
 void joystick_reset();
+// What JOYSTICKUPDATE does with the sample it reads.
+void joystick_take_poll(const platform::joystick_sample& sample);
+
+// Whole elements for the sound kit: a new block holding the element, or
+// nullptr when it is missing or empty. Freed with release_block.
+uint8_t* LOADONESHOT(const char* name);
+uint8_t* GETSEQUENCE(const char* name);
 
 // The PC speaker as the run-time library drives it: a tone on or off.
 void speaker_sound(unsigned frequency);
