@@ -3,7 +3,6 @@
 #include <set>
 
 #include "engine/utils.h"
-#include "game/main_loop.h"
 #include "platform/platform.h"
 
 TEST(Random, RunTimeLibraryGenerator) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "modex/modex.h"
 #include "platform/bios_keyboard.h"
 
 volatile uint8_t gr_keys[128];
@@ -48,4 +49,9 @@ void gr_int9(uint8_t b) {
     if (gr_old_int9 != nullptr) gr_old_int9(b);
     // Until the game names its exit routine, F10 is ignored.
     if (b == 0x44 && exit_routine != nullptr) exit_routine();
+}
+
+uint16_t read_key() {
+    while (!platform::bios_key_ready()) wait_retrace();
+    return platform::bios_take_key();
 }

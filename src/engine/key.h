@@ -10,3 +10,7 @@ void gr_start_kbd_grab();
 void gr_end_kbd_grab();
 void set_exit_routine(void (*routine_in)());
 void gr_int9(uint8_t scan_byte);
+
+// The BIOS read-key service: waits, a frame at a time, until a key is in
+// the buffer, and takes it (scan code << 8 | character).
+uint16_t read_key();

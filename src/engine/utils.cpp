@@ -11,8 +11,15 @@
 namespace {
 
 uint32_t rtl_state = 1;
+fatal_handler fatal_hook = nullptr;
 
 }  // namespace
+
+void set_fatal_handler(fatal_handler handler) { fatal_hook = handler; }
+
+void call_fatal_handler(const char* message) {
+    if (fatal_hook != nullptr) fatal_hook(message);
+}
 
 uint16_t last_rand = 123;
 
@@ -22,6 +29,8 @@ int rtl_rand() {
     rtl_state = rtl_state * 22695477u + 1u;
     return static_cast<int>((rtl_state >> 16) & 0x7FFF);
 }
+
+int random(int n) { return static_cast<int>(static_cast<int32_t>(rtl_rand()) * n / 32768); }
 
 uint16_t my_rand() {
     // The clock gives hundredths, so its milliseconds come in steps of 10.
@@ -37,6 +46,7 @@ uint8_t one_out_of(uint16_t max_in) {
 }
 
 void terminate(const char* string_in) {
+    call_fatal_handler(string_in);
     platform::text_mode();
     std::string line = std::string(string_in != nullptr ? string_in : "") + "\n";
     platform::console_error(line.c_str());

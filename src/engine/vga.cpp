@@ -12,6 +12,8 @@
 uint8_t palette[768];
 pal_cycle cur_cycle;
 VGADisplay* game_display = nullptr;
+uint8_t displayed_page = 0;
+uint8_t non_displayed_page = 0;
 
 namespace {
 
@@ -44,6 +46,7 @@ VGADisplay::VGADisplay() {
 VGADisplay::~VGADisplay() { terminate(""); }
 
 void VGADisplay::terminate(const char* string_in) {
+    call_fatal_handler(string_in);
     platform::text_mode();
     std::string line = std::string(string_in) + "\n";
     platform::console_error(line.c_str());

@@ -55,6 +55,10 @@ public:
 
 extern VGADisplay* game_display;
 
+// Pages 0 and 1 take turns: one on show, the other being drawn.
+extern uint8_t displayed_page;
+extern uint8_t non_displayed_page;
+
 // Hooks the video memory up to the platform: retrace waits become ticks of
 // the frame clock, and the window shows the video memory.
 void connect_display_to_platform();

@@ -1,8 +1,5 @@
 #include "game/globals.h"
 
-uint8_t displayed_page = 0;
-uint8_t non_displayed_page = 0;
-
 uint8_t debug_mode = 0;
 uint8_t demo_mode = 0;
 uint8_t practice_mode = 0;

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-// Pages
-extern uint8_t displayed_page;
-extern uint8_t non_displayed_page;
+#include "engine/vga.h"  // displayed_page, non_displayed_page
 
 // Mode and run flags
 extern uint8_t debug_mode;

@@ -15,8 +15,6 @@
 
 const char* const kBanner = "Bramblejack -- Moss against the bouncing brambles";
 
-int random(int n) { return static_cast<int>(static_cast<int32_t>(rtl_rand()) * n / 32768); }
-
 int game_main(int argc, char** argv) {
     debug_mode = (argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "-walnut") == 0) ? 1 : 0;
     init_game();

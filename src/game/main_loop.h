@@ -12,8 +12,5 @@ void run_frames();
 void stop_all();
 [[noreturn]] void quit_game();
 
-// 0 .. n - 1 from the run-time library's generator.
-int random(int n);
-
 // The banner line printed at start-up.
 extern const char* const kBanner;
