@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "support/archive_writer.h"
+#include "support/game_archive.h"
+#include "support/png_reader.h"
 #include "support/run_game.h"
 
 namespace {
@@ -14,7 +16,7 @@ class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = make_temp_dir();
-        write_archive(dir + "/data.mbx", {{"T_EXIT.TXT", kExitText}});
+        write_archive(dir + "/data.mbx", minimal_game_elements(kExitText));
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string dir;
@@ -32,6 +34,30 @@ TEST_F(Startup, SameRunTwiceGivesIdenticalScreens) {
     ASSERT_GT(a.size(), 8u);
     EXPECT_EQ(a.substr(1, 3), "PNG");
     EXPECT_EQ(a, read_file(dir + "/b.png"));
+}
+
+TEST_F(Startup, TitlePictureShowsThenTheGameStarts) {
+    auto r = run_game({"--headless", "--frames", "300", "--shot", "100:title.png", "--shot",
+                       "290:game.png"},
+                      dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    rgb_image title;
+    ASSERT_TRUE(read_png(dir + "/title.png", &title));
+    EXPECT_EQ(title.at(80, 50), 0xFF0000u);  // in the picture's own colours
+    EXPECT_EQ(title.at(240, 50), 0x00FF00u);
+    EXPECT_EQ(title.at(80, 150), 0x0000FFu);
+    EXPECT_EQ(title.at(319, 199), 0xFFFFFFu);
+    // 240 frames later the game has cleared the play pages.
+    rgb_image game;
+    ASSERT_TRUE(read_png(dir + "/game.png", &game));
+    EXPECT_EQ(game.at(80, 50), 0u);
+
+    // Debug mode skips the picture.
+    r = run_game({"-walnut", "--headless", "--frames", "100", "--shot", "50:debug.png"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    rgb_image debug;
+    ASSERT_TRUE(read_png(dir + "/debug.png", &debug));
+    EXPECT_EQ(debug.at(80, 50), 0u);
 }
 
 TEST_F(Startup, F10QuitsWithTheExitText) {
@@ -66,7 +92,9 @@ TEST_F(Startup, DebugModeAnnouncesItself) {
 }
 
 TEST_F(Startup, MissingExitTextIsReportedAndTheQuitGoesOn) {
-    write_archive(dir + "/data.mbx", {{"OTHER.TXT", "x"}});
+    auto elements = minimal_game_elements(kExitText);
+    elements.erase(elements.begin());  // no exit text
+    write_archive(dir + "/data.mbx", elements);
     auto r = run_game({"--headless", "--frames", "3"}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Error -- can't find file."), std::string::npos);

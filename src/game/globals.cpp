@@ -1,5 +1,15 @@
 #include "game/globals.h"
 
+actor* ego = nullptr;
+actor* boss = nullptr;
+actor* act = nullptr;
+pic* my_pic = nullptr;
+
+loop* cursor = nullptr;
+int16_t cursor_w = 0, cursor_h = 0;
+int16_t cursor_x = 0, cursor_y = 0;
+uint8_t cursor_underbits[1000];
+
 uint8_t debug_mode = 0;
 uint8_t demo_mode = 0;
 uint8_t practice_mode = 0;

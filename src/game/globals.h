@@ -4,7 +4,22 @@
 
 #include <cstdint>
 
+#include "engine/cast.h"
+#include "engine/loop.h"
+#include "engine/pic.h"
 #include "engine/vga.h"  // displayed_page, non_displayed_page
+
+// Scratch pointers of the builders and screens
+extern actor* ego;
+extern actor* boss;
+extern actor* act;
+extern pic* my_pic;
+
+// The menu cursor
+extern loop* cursor;
+extern int16_t cursor_w, cursor_h;
+extern int16_t cursor_x, cursor_y;
+extern uint8_t cursor_underbits[1000];
 
 // Mode and run flags
 extern uint8_t debug_mode;

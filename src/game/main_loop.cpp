@@ -1,6 +1,7 @@
 #include "game/main_loop.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "engine/key.h"
@@ -21,6 +22,7 @@ int game_main(int argc, char** argv) {
     for (;;) {
         start_game();
         run_frames();
+        the_preloads->reset_fast_loops();
         // Escape held as the game ends: no high-score screens, and the keys
         // typed meanwhile are forgotten.
         if (gr_keys[1] != 0) {
@@ -47,18 +49,43 @@ void init_game() {
     // Closing the window and the signals leave the way F10 does.
     platform::set_quit_routine(quit_game);
 
+    clipping_on = 0;
     sound_on = 1;
+
+    new cast;  // becomes game_cast
+    the_preloads = new (std::nothrow) preloads;
+    if (the_preloads == nullptr) terminate("Out of heap!");
+    char cursor_name[] = "cursor.l";
+    the_preloads->add(cursor_name, 0);
+    cursor = the_preloads->find("cursor.l");
+    cursor_w = cursor->cels[0]->wide;
+    cursor_h = cursor->cels[0]->high;
 
     game_display = new VGADisplay;
 
     if (debug_mode == 0) {
         game_display->showPg(1);
+        show_picture("pic_0.pcx", 0, 1);
         game_display->showPg(0);
         pause(240, 0);
     }
 }
 
+void show_picture(const char* name, uint8_t page, uint8_t set_pal) {
+    my_pic = new pic(name);
+    my_pic->page = page;
+    my_pic->init(set_pal);
+    delete my_pic;
+    my_pic = nullptr;
+}
+
+void load_default_loops() {
+    char hooray[] = "hooray.l";
+    the_preloads->add(hooray, 0);
+}
+
 void start_game() {
+    download_pos = 48000;
     non_displayed_page = 0;
     god_mode = 0;
     boss_round = 0;
@@ -73,14 +100,18 @@ void start_game() {
     ego_speed = 6;
     stop_flag_on = 0;
     shield_flag_on = 0;
+    // The room frame: every room copies its background from page 2.
+    show_picture("frame01.pcx", 2, 0);
     game_display->cls(0, 0);
     game_display->cls(0, 1);
     game_display->cls(0, 3);
+    load_default_loops();
 }
 
 void run_frames() {
     while (game_finished == 0) {
         non_displayed_page = displayed_page ^ 1;
+        game_cast->doit();
         game_display->cycle();
         displayed_page = non_displayed_page;
         game_display->showPg(displayed_page);
@@ -93,6 +124,7 @@ void run_frames() {
 }
 
 void stop_all() {
+    game_cast->kill_all();
     game_display->stop_cycling();
     game_display->reset_cycles();
 }

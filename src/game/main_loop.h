@@ -10,6 +10,11 @@ void init_game();
 void start_game();
 void run_frames();
 void stop_all();
+void load_default_loops();
+
+// Loads a picture, draws it on the page (with its colours when set_pal)
+// and frees it: the way every full-screen picture is shown.
+void show_picture(const char* name, uint8_t page, uint8_t set_pal);
 [[noreturn]] void quit_game();
 
 // The banner line printed at start-up.

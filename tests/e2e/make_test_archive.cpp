@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "support/archive_writer.h"
+#include "support/game_archive.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        write_archive(argv[1], {{"T_EXIT.TXT", "Thanks for playing Bramblejack!\r\nGoodbye.\r\n"}});
+        write_archive(argv[1], minimal_game_elements("Thanks for playing Bramblejack!\r\nGoodbye.\r\n"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_test_archive: %s\n", e.what());
         return 1;

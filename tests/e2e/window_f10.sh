@@ -39,17 +39,21 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$wid" ] || fail "no window appeared: $(cat err.txt)"
-sleep 1
+sleep 0.5
 
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "960x720" ] || fail "window is $geometry, not 960x720"
 
-# The display model is all colour 0 (black) at this point of start-up.
+# The title picture of the test archive: red, green, blue and white quarters.
 import -window "$wid" shot.png
 size=$(identify -format '%wx%h' shot.png)
 [ "$size" = "960x720" ] || fail "screenshot is $size"
-brightest=$(convert shot.png -colorspace gray -format '%[fx:maxima]' info:)
-[ "$brightest" = "0" ] || fail "the screen is not the black start-up screen ($brightest)"
+colour_at() { convert shot.png -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p'; }
+for spot in "240 180 FF0000" "720 180 00FF00" "240 540 0000FF" "720 540 FFFFFF"; do
+    set -- $spot
+    got=$(colour_at "$1" "$2")
+    [ "$got" = "$3" ] || fail "at $1,$2 the window shows #$got, not #$3"
+done
 
 xdotool windowfocus --sync "$wid"
 xdotool key F10
