@@ -101,7 +101,6 @@ TEST(EngineScenario, PictureAndSpritesReachTheScreenshot) {
     EXPECT_EQ(shot.at(200, 150), kBlue);
 
     the_preloads = nullptr;
-    for (int i = 0; i < loops.size; ++i) delete loops.storage[i];
     close_resource();
     std::filesystem::remove_all(dir);
 }

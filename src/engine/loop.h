@@ -40,6 +40,8 @@ public:
 class preloads {
 public:
     preloads();
+    // The game's table lives to the end of the run; others free their loops.
+    ~preloads();
     preloads(const preloads&) = delete;
     preloads& operator=(const preloads&) = delete;
 

@@ -3,6 +3,7 @@
 namespace {
 
 unsigned tone = 0;
+unsigned started = 0;
 
 }  // namespace
 
@@ -10,9 +11,12 @@ unsigned tone = 0;
 // can't be set on the timer, so the tone already sounding stays.
 void speaker_sound(unsigned frequency) {
     if (frequency <= 18) return;
+    if (tone == 0) ++started;
     tone = frequency;
 }
 
 void speaker_nosound() { tone = 0; }
 
 unsigned speaker_frequency() { return tone; }
+
+unsigned speaker_tones_started() { return started; }

@@ -34,3 +34,5 @@ uint8_t* GETSEQUENCE(const char* name);
 void speaker_sound(unsigned frequency);
 void speaker_nosound();
 unsigned speaker_frequency();  // 0 while silent
+// How many times the speaker went from silence to a tone (a beep is one).
+unsigned speaker_tones_started();

@@ -40,7 +40,6 @@ void EngineStage::SetUp() {
 void EngineStage::TearDown() {
     delete game_cast;
     if (the_preloads != nullptr) {
-        for (int i = 0; i < the_preloads->size; ++i) delete the_preloads->storage[i];
         delete the_preloads;
         the_preloads = nullptr;
     }
