@@ -177,17 +177,28 @@ void COPYSCREENTOSCREENMASKEDX(int16_t src_start_x, int16_t src_start_y, int16_t
 
     for (int row = 0; row < h; ++row) {
         const bool wraps = s + n > kPlaneSize || d + n > kPlaneSize;
-        for (int p = 0; p < 4; ++p) {
-            uint8_t* plane = vga.planes[p];
-            if (!wraps) {
-                const uint8_t* sp = plane + s;
-                uint8_t* dp = plane + d;
-                for (int k = 0; k < n; ++k) {
-                    // 0xFF where the mask has this plane, else 0.
-                    const uint8_t keep = static_cast<uint8_t>(-((m[k] >> p) & 1));
-                    dp[k] = static_cast<uint8_t>((sp[k] & keep) | (dp[k] & ~keep));
+        if (!wraps) {
+            // Sprites are mostly whole addresses, opaque or empty: those
+            // take one test each.
+            for (int k = 0; k < n; ++k) {
+                const uint8_t mask = m[k];
+                if (mask == 0) continue;
+                const int from = s + k;
+                const int to = d + k;
+                if (mask == 15) {
+                    vga.planes[0][to] = vga.planes[0][from];
+                    vga.planes[1][to] = vga.planes[1][from];
+                    vga.planes[2][to] = vga.planes[2][from];
+                    vga.planes[3][to] = vga.planes[3][from];
+                    continue;
                 }
-            } else {
+                for (int p = 0; p < 4; ++p) {
+                    if ((mask >> p) & 1) vga.planes[p][to] = vga.planes[p][from];
+                }
+            }
+        } else {
+            for (int p = 0; p < 4; ++p) {
+                uint8_t* plane = vga.planes[p];
                 for (int k = 0; k < n; ++k) {
                     if ((m[k] >> p) & 1) plane[wrap(d + k)] = plane[wrap(s + k)];
                 }
