@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-struct test_element {
-    std::string name;  // at most 13 bytes; 13 leaves no room for the NUL
-    std::string data;
-};
+#include "kit/archive_builder.h"
+
+// name: at most 13 bytes; 13 leaves no room for the NUL.
+using test_element = archive_entry;
 
 // The archive's bytes: the count, one 25-byte entry per element (reserved
 // bytes 0, name NUL-padded), then the data of each element in order, right

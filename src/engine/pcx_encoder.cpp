@@ -1,4 +1,4 @@
-#include "support/pcx_writer.h"
+#include "engine/pcx_encoder.h"
 
 #include <stdexcept>
 
