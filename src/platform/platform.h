@@ -73,5 +73,7 @@ void convert_screen(const uint8_t* pixels, const uint8_t* dac, uint32_t* out);
 
 // Writes 320x200 RGB from colour indices and a colour table; false on error.
 bool write_png(const std::string& file, const uint8_t* pixels, const uint8_t* dac);
+// Writes any RGB image (3 bytes a pixel, rows top to bottom); false on error.
+bool write_rgb_png(const std::string& file, int width, int height, const uint8_t* rgb);
 
 }  // namespace platform

@@ -17,6 +17,10 @@ bool write_png(const std::string& file, const uint8_t* pixels, const uint8_t* da
         rgb[i * 3 + 2] = static_cast<uint8_t>(argb[i]);
     }
 
+    return write_rgb_png(file, kScreenWidth, kScreenHeight, rgb.data());
+}
+
+bool write_rgb_png(const std::string& file, int width, int height, const uint8_t* rgb) {
     FILE* f = std::fopen(file.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -26,15 +30,18 @@ bool write_png(const std::string& file, const uint8_t* pixels, const uint8_t* da
         std::fclose(f);
         return false;
     }
-    std::vector<png_bytep> rows(kScreenHeight);
-    for (int y = 0; y < kScreenHeight; ++y) rows[y] = rgb.data() + y * kScreenWidth * 3;
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(rgb) + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+    }
     volatile bool ok = true;
     if (setjmp(png_jmpbuf(png))) {
         ok = false;
     } else {
         png_init_io(png, f);
-        png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         png_write_image(png, rows.data());
         png_write_end(png, nullptr);

@@ -1,0 +1,252 @@
+// mkdata: builds the game's archive from assets/, byte for byte the same on
+// every build, and draws a contact sheet of every loop and picture.
+//
+//   mkdata --assets DIR --out data.mbx [--sheet sheet.png]
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "engine/pcx_encoder.h"
+#include "kit/archive_builder.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct built_loop {
+    std::string name;
+    std::vector<canvas> cels;
+};
+
+struct built_picture {
+    std::string name;
+    picture pic;
+};
+
+// DOS names: up to eight characters, a dot, up to three; stored upper-case.
+std::string dos_name(const std::string& name) {
+    const auto dot = name.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 8 || name.size() - dot - 1 > 3 ||
+        name.size() - dot - 1 == 0 || name.find('.', dot + 1) != std::string::npos) {
+        throw std::runtime_error("not an 8.3 name: " + name);
+    }
+    std::string up = name;
+    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return up;
+}
+
+std::string loop_bytes(const built_loop& l) {
+    if (l.cels.empty() || l.cels.size() > 8) throw std::runtime_error(l.name + ": 1 to 8 cels");
+    std::string out(1, static_cast<char>(l.cels.size()));
+    for (const canvas& c : l.cels) {
+        if (c.width() < 1 || c.width() > 255 || c.height() < 1 || c.height() > 255) {
+            throw std::runtime_error(l.name + ": cels are 1 to 255 pixels a side");
+        }
+        out += static_cast<char>(c.width());
+        out += static_cast<char>(c.height());
+        out.append(c.pixels().begin(), c.pixels().end());
+    }
+    return out;
+}
+
+std::string picture_bytes(const built_picture& p) {
+    std::vector<uint8_t> rgb768(768);
+    for (int i = 0; i < 256; ++i) {
+        rgb768[static_cast<size_t>(i * 3)] = p.pic.pal[i].r;
+        rgb768[static_cast<size_t>(i * 3 + 1)] = p.pic.pal[i].g;
+        rgb768[static_cast<size_t>(i * 3 + 2)] = p.pic.pal[i].b;
+    }
+    return encode_pcx(320, 200, p.pic.img.pixels(), rgb768);
+}
+
+std::string read_whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<fs::path> files_in(const fs::path& dir, const std::string& ext) {
+    std::vector<fs::path> out;
+    if (!fs::is_directory(dir)) return out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.is_regular_file() && (ext.empty() || e.path().extension() == ext)) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The contact sheet: pictures first, then every loop with all its cels,
+// everything at twice its size and labelled.
+class sheet {
+public:
+    void add_picture(const built_picture& p) {
+        items_.push_back({p.name, {p.pic.img}, p.pic.pal});
+    }
+    void add_loop(const built_loop& l) { items_.push_back({l.name, l.cels, master_palette}); }
+
+    bool write(const std::string& file) const {
+        constexpr int kWidth = 1320;
+        constexpr int kGap = 12;
+        // Lay out: each item is a label row and its cels side by side.
+        struct placed {
+            const item* it;
+            int x, y, w, h;
+        };
+        std::vector<placed> places;
+        int x = kGap;
+        int y = kGap;
+        int row_h = 0;
+        for (const item& it : items_) {
+            int w = 0;
+            int h = 0;
+            for (const canvas& c : it.cels) {
+                w += c.width() * 2 + 4;
+                h = std::max(h, c.height() * 2);
+            }
+            w = std::max(w, canvas::text_width(it.name) + 4);
+            h += 12;
+            if (x + w > kWidth - kGap) {
+                x = kGap;
+                y += row_h + kGap;
+                row_h = 0;
+            }
+            places.push_back({&it, x, y, w, h});
+            x += w + kGap;
+            row_h = std::max(row_h, h);
+        }
+        const int height = y + row_h + kGap;
+        std::vector<uint8_t> rgbout(static_cast<size_t>(kWidth) * static_cast<size_t>(height) * 3);
+        auto put = [&](int px, int py, rgb c) {
+            if (px < 0 || py < 0 || px >= kWidth || py >= height) return;
+            const size_t i = (static_cast<size_t>(py) * kWidth + static_cast<size_t>(px)) * 3;
+            rgbout[i] = c.r;
+            rgbout[i + 1] = c.g;
+            rgbout[i + 2] = c.b;
+        };
+        for (int py = 0; py < height; ++py) {
+            for (int px = 0; px < kWidth; ++px) put(px, py, {40, 40, 48});
+        }
+        for (const placed& p : places) {
+            canvas label(canvas::text_width(p.it->name), 8);
+            label.text(0, 0, p.it->name, 1);
+            for (int ly = 0; ly < 8; ++ly) {
+                for (int lx = 0; lx < label.width(); ++lx) {
+                    if (label.at(lx, ly) != 0) put(p.x + lx, p.y + ly, {230, 230, 230});
+                }
+            }
+            int cx = p.x;
+            for (const canvas& c : p.it->cels) {
+                for (int py = 0; py < c.height() * 2; ++py) {
+                    for (int px = 0; px < c.width() * 2; ++px) {
+                        const uint8_t v = c.at(px / 2, py / 2);
+                        // Clear pixels of sprites show a checker board.
+                        const bool checker = ((px / 6) + (py / 6)) % 2 == 0;
+                        const rgb bg = checker ? rgb{70, 70, 84} : rgb{90, 90, 104};
+                        const bool is_sprite = p.it->cels.size() > 0 && p.it->pal == master_palette;
+                        put(cx + px, p.y + 12 + py, (v == 0 && is_sprite) ? bg : p.it->pal[v]);
+                    }
+                }
+                cx += c.width() * 2 + 4;
+            }
+        }
+        return platform::write_rgb_png(file, kWidth, height, rgbout.data());
+    }
+
+private:
+    struct item {
+        std::string name;
+        std::vector<canvas> cels;
+        const rgb* pal;
+    };
+    std::vector<item> items_;
+};
+
+int run(int argc, char** argv) {
+    std::string assets, out, sheet_file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--assets" && i + 1 < argc) {
+            assets = argv[++i];
+        } else if (a == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (a == "--sheet" && i + 1 < argc) {
+            sheet_file = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--sheet FILE.png]\n");
+            return 2;
+        }
+    }
+    if (assets.empty() || (out.empty() && sheet_file.empty())) {
+        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--sheet FILE.png]\n");
+        return 2;
+    }
+
+    std::vector<built_loop> loops;
+    for (const auto& r : registered_loops()) loops.push_back({r.name, r.make()});
+    for (const auto& file : files_in(fs::path(assets) / "sprites", ".spr")) {
+        for (auto& l : read_sprite_file(file.string())) loops.push_back({l.name, std::move(l.cels)});
+    }
+    std::vector<built_picture> pictures;
+    for (const auto& r : registered_pictures()) {
+        built_picture p{r.name, {}};
+        r.make(p.pic);
+        pictures.push_back(std::move(p));
+    }
+
+    std::map<std::string, std::string> elements;  // by stored name: sorted, so every build is the same
+    auto put = [&](const std::string& name, std::string data) {
+        const std::string stored = dos_name(name);
+        if (!elements.emplace(stored, std::move(data)).second) {
+            throw std::runtime_error("two elements named " + name);
+        }
+    };
+    for (const auto& l : loops) put(l.name, loop_bytes(l));
+    for (const auto& p : pictures) put(p.name, picture_bytes(p));
+    for (const auto& file : files_in(fs::path(assets) / "texts", "")) {
+        put(file.filename().string(), read_whole(file));
+    }
+
+    if (!out.empty()) {
+        std::vector<archive_entry> entries;
+        for (auto& [name, data] : elements) entries.push_back({name, data});
+        const std::string image = archive_image(entries);
+        const std::string tmp = out + ".tmp";
+        {
+            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+            f.write(image.data(), static_cast<std::streamsize>(image.size()));
+            if (!f) throw std::runtime_error("cannot write " + tmp);
+        }
+        fs::rename(tmp, out);
+    }
+    if (!sheet_file.empty()) {
+        sheet s;
+        std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        std::sort(loops.begin(), loops.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        for (const auto& p : pictures) s.add_picture(p);
+        for (const auto& l : loops) s.add_loop(l);
+        if (!s.write(sheet_file)) throw std::runtime_error("cannot write " + sheet_file);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mkdata: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,19 @@
+#include "art.h"
+
+std::vector<registered_loop>& registered_loops() {
+    static std::vector<registered_loop> loops;
+    return loops;
+}
+
+std::vector<registered_picture>& registered_pictures() {
+    static std::vector<registered_picture> pictures;
+    return pictures;
+}
+
+art_registrar::art_registrar(const char* element_name, loop_maker make) {
+    registered_loops().push_back({element_name, make});
+}
+
+art_registrar::art_registrar(const char* element_name, picture_maker make) {
+    registered_pictures().push_back({element_name, make});
+}
