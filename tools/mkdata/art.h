@@ -64,10 +64,13 @@ struct picture {
 
 using loop_maker = std::vector<canvas> (*)();
 using picture_maker = void (*)(picture&);
+// Any other element (sounds, songs, the instrument bank): its bytes.
+using blob_maker = std::string (*)();
 
 struct art_registrar {
     art_registrar(const char* element_name, loop_maker make);
     art_registrar(const char* element_name, picture_maker make);
+    art_registrar(const char* element_name, blob_maker make);
 };
 
 struct registered_loop {
@@ -78,7 +81,12 @@ struct registered_picture {
     std::string name;
     picture_maker make;
 };
+struct registered_blob {
+    std::string name;
+    blob_maker make;
+};
 std::vector<registered_loop>& registered_loops();
+std::vector<registered_blob>& registered_blobs();
 std::vector<registered_picture>& registered_pictures();
 
 // Sprite maps: text files of cels drawn with characters, each character

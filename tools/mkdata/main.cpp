@@ -213,6 +213,7 @@ int run(int argc, char** argv) {
     };
     for (const auto& l : loops) put(l.name, loop_bytes(l));
     for (const auto& p : pictures) put(p.name, picture_bytes(p));
+    for (const auto& b : registered_blobs()) put(b.name, b.make());
     for (const auto& file : files_in(fs::path(assets) / "texts", "")) {
         put(file.filename().string(), read_whole(file));
     }
