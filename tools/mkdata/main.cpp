@@ -1,7 +1,7 @@
 // mkdata: builds the game's archive from assets/, byte for byte the same on
 // every build, and draws a contact sheet of every loop and picture.
 //
-//   mkdata --assets DIR --out data.mbx [--sheet sheet.png]
+//   mkdata --assets DIR --out data.mbx [--sheet sheet.png] [--wav DIR]
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "engine/pcx_encoder.h"
 #include "kit/archive_builder.h"
 #include "platform/platform.h"
+#include "wav_export.h"
 
 namespace fs = std::filesystem;
 
@@ -173,7 +174,7 @@ private:
 };
 
 int run(int argc, char** argv) {
-    std::string assets, out, sheet_file;
+    std::string assets, out, sheet_file, wav_dir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) {
@@ -182,13 +183,15 @@ int run(int argc, char** argv) {
             out = argv[++i];
         } else if (a == "--sheet" && i + 1 < argc) {
             sheet_file = argv[++i];
+        } else if (a == "--wav" && i + 1 < argc) {
+            wav_dir = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--sheet FILE.png]\n");
+            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--sheet FILE.png] [--wav DIR]\n");
             return 2;
         }
     }
-    if (assets.empty() || (out.empty() && sheet_file.empty())) {
-        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--sheet FILE.png]\n");
+    if (assets.empty() || (out.empty() && sheet_file.empty() && wav_dir.empty())) {
+        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--sheet FILE.png] [--wav DIR]\n");
         return 2;
     }
 
@@ -238,6 +241,7 @@ int run(int argc, char** argv) {
         for (const auto& l : loops) s.add_loop(l);
         if (!s.write(sheet_file)) throw std::runtime_error("cannot write " + sheet_file);
     }
+    if (!wav_dir.empty()) export_voc_wavs(wav_dir);
     return 0;
 }
 
