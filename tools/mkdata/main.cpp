@@ -210,6 +210,11 @@ int run(int argc, char** argv) {
     std::map<std::string, std::string> elements;  // by stored name: sorted, so every build is the same
     auto put = [&](const std::string& name, std::string data) {
         const std::string stored = dos_name(name);
+        // The game loads elements whole and keeps their length in 16 bits.
+        if (data.size() > 65535) {
+            throw std::runtime_error(name + " is " + std::to_string(data.size()) +
+                                     " bytes; elements must stay under 64 KB");
+        }
         if (!elements.emplace(stored, std::move(data)).second) {
             throw std::runtime_error("two elements named " + name);
         }
