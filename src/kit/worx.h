@@ -11,6 +11,21 @@ int ADLIBDETECT();
 // -1 when no sound card answers.
 int DSPRESET();
 void DSPCLOSE();
+
+// The sound card's operations; each goes to the installed sound_kit.
+void VOCHOOKSETTING(int setting);
+int LOADIBKFILE(const char* name);
+void SETFMVOLUME(int left, int right);
+void SETVOCVOLUME(int left, int right);
+int PLAYVOCBLOCK(uint8_t* block);
+int VOCPLAYING();
+void STOPVOC();
+int PLAYVOCFILE(const char* name);
+void PLAYCMFBLOCK(uint8_t* block);
+void STOPSEQUENCE();
+void CONTINUESEQUENCE();
+void GONOTE(int channel, int note, int velocity);
+void STOPNOTE(int channel, int note);
 // Shuts the kit down and closes the archive; the last kit call.
 void CLOSEWORX();
 
