@@ -226,7 +226,10 @@ TEST_F(Assets, PicturesDecodeAsVgaScreens) {
         ASSERT_NE(p, nullptr);
         char buf[256] = {};
         const size_t got = std::fread(buf, 1, sizeof buf - 1, p.get());
-        EXPECT_EQ(std::string(buf, got), "320 200 PseudoClass 8");
+        // Class and colour space, e.g. "PseudoClass sRGB ", then the depth.
+        const std::string out(buf, got);
+        EXPECT_EQ(out.rfind("320 200 PseudoClass", 0), 0u) << out;
+        EXPECT_EQ(out.substr(out.size() - 2), " 8") << out;
         // The shared colours are the same in every picture.
         const std::string table_bytes = data.substr(data.size() - 768);
         static std::string first;

@@ -2,7 +2,7 @@
 # and configures the build. Sourced, not run.
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev"
-CHECK_PACKAGES="clang libclang-rt-dev xvfb xauth xdotool imagemagick sox adplug-utils"
+CHECK_PACKAGES="clang libclang-rt-dev xvfb xauth xdotool imagemagick sox adplay"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,0 +1,559 @@
+#include "song_compiler.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "instruments.h"
+
+namespace music {
+namespace {
+
+constexpr int kTicksPerQuarter = 60;  // quarters, triplets and sixteenths all come out whole
+constexpr int kMaxVoices = 8;         // one of the nine FM channels stays free for the game
+constexpr int kLowestNote = 24;       // C1
+constexpr int kHighestNote = 108;     // C8
+constexpr size_t kMaxImage = 65535;   // the game loads songs whole
+
+struct voice {
+    std::string name;
+    int instrument = -1;  // bank number
+    int hit = -1;         // the note "x" plays; -1: not a drum
+    int gate = 100;
+    int quieter = 0;
+    int program = 0;  // index into the song's own instrument block
+};
+
+struct note {
+    int start;
+    int length;
+    int pitch;
+};
+
+struct part {
+    std::string name;
+    int line = 0;
+    int length = 0;
+    std::map<size_t, std::vector<note>> notes;  // by voice index
+};
+
+struct play_item {
+    size_t part;
+    int transpose;
+    int line;  // of the play statement
+};
+
+// One word of a voice line: a note or rest, a bar line, or a repeat bracket.
+struct token {
+    enum kind_t { word, bar, open, close } kind;
+    std::string text;
+    int count = 1;  // for close: the repeat count
+    int line = 0;
+};
+
+class compiler {
+public:
+    compiler(std::string name, const std::string& text) : name_(std::move(name)) { split_lines(text); }
+
+    std::string run() {
+        for (size_t i = 0; i < lines_.size(); ++i) statement(i);
+        if (in_part_) fail(parts_.back().line, "part " + parts_.back().name + " has no \"end\"");
+        if (tempo_ == 0) fail(1, "the song has no tempo");
+        if (order_.empty()) fail(static_cast<int>(lines_.size()), "nothing to play: add a \"play\" line");
+        return image();
+    }
+
+private:
+    [[noreturn]] void fail(int line, const std::string& what) const {
+        throw std::runtime_error(name_ + ":" + std::to_string(line) + ": " + what);
+    }
+
+    void split_lines(const std::string& text) {
+        std::string line;
+        std::istringstream in(text);
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            // "#" starts a comment only at the start of a word: F#4 is a note.
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+                    line.erase(i);
+                    break;
+                }
+            }
+            lines_.push_back(line);
+        }
+    }
+
+    static std::vector<std::string> words(const std::string& s) {
+        std::vector<std::string> out;
+        std::istringstream in(s);
+        std::string w;
+        while (in >> w) out.push_back(w);
+        return out;
+    }
+
+    int number(const std::string& s, int line, int lo, int hi, const std::string& what) const {
+        if (s.empty() || s.size() > 6 || !std::all_of(s.begin(), s.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            })) {
+            fail(line, what + " must be a number, not '" + s + "'");
+        }
+        const int v = std::stoi(s);
+        if (v < lo || v > hi)
+            fail(line, what + " must be " + std::to_string(lo) + " to " + std::to_string(hi));
+        return v;
+    }
+
+    // "C4", "F#3", "Bb5": the MIDI note number, or -1 when s is not a note name.
+    static int pitch_of(const std::string& s) {
+        static constexpr std::array<int, 7> kSteps = {9, 11, 0, 2, 4, 5, 7};  // A to G
+        if (s.size() < 2 || s[0] < 'A' || s[0] > 'G') return -1;
+        int p = kSteps[static_cast<size_t>(s[0] - 'A')];
+        size_t i = 1;
+        if (s[i] == '#') {
+            ++p;
+            ++i;
+        } else if (s[i] == 'b') {
+            --p;
+            ++i;
+        }
+        if (i + 1 != s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return -1;
+        return p + 12 * (s[i] - '0' + 1);
+    }
+
+    int note_in_range(const std::string& s, int line) const {
+        const int p = pitch_of(s);
+        if (p < 0) fail(line, "bad note '" + s + "'");
+        if (p < kLowestNote || p > kHighestNote) fail(line, "note " + s + " is out of range (C1 to C8)");
+        return p;
+    }
+
+    size_t voice_index(const std::string& name, int line) const {
+        for (size_t i = 0; i < voices_.size(); ++i) {
+            if (voices_[i].name == name) return i;
+        }
+        fail(line, "no voice named '" + name + "'");
+    }
+
+    void statement(size_t index) {
+        const int line = static_cast<int>(index) + 1;
+        const std::string& text = lines_[index];
+        const auto w = words(text);
+        if (w.empty()) return;
+        if (in_part_) {
+            if (w[0] == "end" && w.size() == 1) {
+                finish_part();
+                return;
+            }
+            const auto colon = text.find(':');
+            if (colon == std::string::npos)
+                fail(line, "expected \"voice: notes\" or \"end\" in part " + parts_.back().name);
+            const auto vw = words(text.substr(0, colon));
+            if (vw.size() != 1) fail(line, "expected one voice name before ':'");
+            const size_t v = voice_index(vw[0], line);
+            pending_[v].push_back({text.substr(colon + 1), line});
+            return;
+        }
+        const std::string& cmd = w[0];
+        if (cmd == "title") {
+            const auto at = text.find("title") + 5;
+            title_ = text.substr(at);
+            title_.erase(0, title_.find_first_not_of(" \t"));
+            title_.erase(title_.find_last_not_of(" \t") + 1);
+        } else if (cmd == "tempo") {
+            if (w.size() != 2) fail(line, "tempo takes one number");
+            tempo_ = number(w[1], line, 30, 300, "the tempo");
+        } else if (cmd == "meter") {
+            const auto slash = w.size() == 2 ? w[1].find('/') : std::string::npos;
+            if (slash == std::string::npos) fail(line, "meter is written like 4/4");
+            const int beats = number(w[1].substr(0, slash), line, 1, 16, "the beats of a bar");
+            const int unit = number(w[1].substr(slash + 1), line, 1, 16, "the beat unit");
+            bar_ = duration_ticks(unit, line) * beats;
+        } else if (cmd == "voice") {
+            declare_voice(w, line);
+        } else if (cmd == "part") {
+            if (w.size() != 2) fail(line, "part takes one name");
+            for (const auto& p : parts_) {
+                if (p.name == w[1]) fail(line, "part " + w[1] + " is defined twice");
+            }
+            parts_.push_back({w[1], line, 0, {}});
+            pending_.assign(voices_.size(), {});
+            in_part_ = true;
+        } else if (cmd == "play") {
+            for (size_t i = 1; i < w.size(); ++i) order_.push_back(play_entry(w[i], line));
+        } else if (cmd == "end") {
+            fail(line, "\"end\" outside a part");
+        } else {
+            fail(line, "unknown statement '" + cmd + "'");
+        }
+    }
+
+    void declare_voice(const std::vector<std::string>& w, int line) {
+        if (!parts_.empty()) fail(line, "declare voices before the first part");
+        if (w.size() < 3) fail(line, "voice takes a name and an instrument");
+        for (const auto& v : voices_) {
+            if (v.name == w[1]) fail(line, "voice " + w[1] + " is declared twice");
+        }
+        if (voices_.size() == kMaxVoices) fail(line, "at most 8 voices");
+        voice v;
+        v.name = w[1];
+        v.instrument = find_instrument(w[2]);
+        if (v.instrument < 0) fail(line, "no instrument named '" + w[2] + "'");
+        for (size_t i = 3; i < w.size(); i += 2) {
+            if (i + 1 >= w.size()) fail(line, "'" + w[i] + "' needs a value");
+            if (w[i] == "hit") {
+                v.hit = note_in_range(w[i + 1], line);
+            } else if (w[i] == "gate") {
+                v.gate = number(w[i + 1], line, 10, 100, "the gate");
+            } else if (w[i] == "quieter") {
+                v.quieter = number(w[i + 1], line, 0, 63, "quieter");
+            } else {
+                fail(line, "unknown voice option '" + w[i] + "'");
+            }
+        }
+        voices_.push_back(v);
+    }
+
+    play_item play_entry(const std::string& item, int line) const {
+        const auto sign = item.find_first_of("+-");
+        const std::string name = item.substr(0, sign);
+        int transpose = 0;
+        if (sign != std::string::npos) {
+            transpose = number(item.substr(sign + 1), line, 0, 24, "a transposition");
+            if (item[sign] == '-') transpose = -transpose;
+        }
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            if (parts_[i].name == name) return {i, transpose, line};
+        }
+        fail(line, "no part named '" + name + "' (parts come before the play line)");
+    }
+
+    // Ticks of "/N": 1 2 4 8 16 32.
+    int duration_ticks(int n, int line) const {
+        if (n != 1 && n != 2 && n != 4 && n != 8 && n != 16 && n != 32) {
+            fail(line, "durations are /1 /2 /4 /8 /16 or /32, not /" + std::to_string(n));
+        }
+        const int whole = 4 * kTicksPerQuarter;
+        if (whole % n != 0) fail(line, "/" + std::to_string(n) + " is finer than the clock");
+        return whole / n;
+    }
+
+    // Splits a voice line into tokens.
+    std::vector<token> tokenize(const std::string& s, int line) const {
+        std::vector<token> out;
+        size_t i = 0;
+        while (i < s.size()) {
+            const char c = s[i];
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i;
+            } else if (c == '|') {
+                out.push_back({token::bar, "|", 1, line});
+                ++i;
+            } else if (c == '(') {
+                out.push_back({token::open, "(", 1, line});
+                ++i;
+            } else if (c == ')') {
+                size_t j = i + 1;
+                if (j >= s.size() || s[j] != '*') fail(line, "a repeat closes with \")*N\"");
+                ++j;
+                const size_t k = j;
+                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+                out.push_back(
+                    {token::close, ")", number(s.substr(k, j - k), line, 1, 64, "the repeat count"), line});
+                i = j;
+            } else {
+                size_t j = i;
+                while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j])) && s[j] != '|' &&
+                       s[j] != '(' && s[j] != ')') {
+                    ++j;
+                }
+                out.push_back({token::word, s.substr(i, j - i), 1, line});
+                i = j;
+            }
+        }
+        return out;
+    }
+
+    // Unrolls the repeats of tokens[pos...] up to the matching close.
+    std::vector<token> expand(const std::vector<token>& tokens, size_t& pos, bool nested,
+                              int open_line) const {
+        std::vector<token> out;
+        while (pos < tokens.size()) {
+            const token t = tokens[pos++];
+            if (t.kind == token::open) {
+                const auto inner = expand(tokens, pos, true, t.line);  // returns just past its ")"
+                for (int r = 0; r < tokens[pos - 1].count; ++r)
+                    out.insert(out.end(), inner.begin(), inner.end());
+            } else if (t.kind == token::close) {
+                if (!nested) fail(t.line, "\")\" without its \"(\"");
+                return out;
+            } else {
+                out.push_back(t);
+            }
+        }
+        if (nested) fail(open_line, "a repeat \"(\" is never closed");
+        return out;
+    }
+
+    // Reads the notes of one voice in the part just closed.
+    std::vector<note> read_voice(const voice& v, const std::vector<std::pair<std::string, int>>& lines,
+                                 int& time) const {
+        std::vector<note> out;
+        bool tied = false;  // the last note goes on into the next
+        int tie_line = 0;
+        time = 0;
+        for (const auto& [text, line] : lines) {
+            int current = kTicksPerQuarter;  // each line starts with quarters
+            const auto raw = tokenize(text, line);
+            size_t pos = 0;
+            for (const token& t : expand(raw, pos, false, line)) {
+                if (t.kind == token::bar) {
+                    if (time % bar_ != 0) {
+                        fail(t.line, "bar line " + std::to_string(time % bar_) +
+                                         " ticks into a bar (a quarter is " +
+                                         std::to_string(kTicksPerQuarter) +
+                                         "): the notes before it don't fill the bar");
+                    }
+                    continue;
+                }
+                std::string w = t.text;
+                const bool tie_on = !w.empty() && w.back() == '~';
+                if (tie_on) w.pop_back();
+                const auto slash = w.find('/');
+                if (slash != std::string::npos) current = parse_duration(w.substr(slash + 1), t.line, w);
+                const std::string head = w.substr(0, slash);
+                int pitch = -1;
+                if (head == "r") {
+                    if (tie_on) fail(t.line, "a rest can't be tied");
+                } else if (head == "x") {
+                    if (v.hit < 0) fail(t.line, "'x' in voice " + v.name + ", which has no hit note");
+                    pitch = v.hit;
+                } else {
+                    pitch = note_in_range(head, t.line);
+                }
+                if (tied) {
+                    if (pitch < 0 || out.back().pitch != pitch)
+                        fail(t.line, "a tie must go on to the same note");
+                    out.back().length += current;
+                } else if (pitch >= 0) {
+                    out.push_back({time, current, pitch});
+                }
+                time += current;
+                tied = tie_on;
+                tie_line = t.line;
+            }
+        }
+        if (tied) fail(tie_line, "a tie at the end of the part");
+        return out;
+    }
+
+    int parse_duration(const std::string& d, int line, const std::string& whole) const {
+        if (d.empty()) fail(line, "bad duration in '" + whole + "'");
+        std::string digits = d;
+        char mod = 0;
+        if (digits.back() == '.' || digits.back() == 't') {
+            mod = digits.back();
+            digits.pop_back();
+        }
+        if (digits.empty() ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+            digits.size() > 2) {
+            fail(line, "bad duration in '" + whole + "'");
+        }
+        int ticks = duration_ticks(std::stoi(digits), line);
+        if (mod == '.') {
+            if (ticks % 2 != 0) fail(line, "'" + whole + "' is finer than the clock");
+            ticks = ticks * 3 / 2;
+        } else if (mod == 't') {
+            if (ticks % 3 != 0) fail(line, "'" + whole + "' is finer than the clock");
+            ticks = ticks * 2 / 3;
+        }
+        return ticks;
+    }
+
+    void finish_part() {
+        part& p = parts_.back();
+        in_part_ = false;
+        int length = -1;
+        std::string first;
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            if (pending_[v].empty()) continue;
+            int time = 0;
+            p.notes[v] = read_voice(voices_[v], pending_[v], time);
+            if (length < 0) {
+                length = time;
+                first = voices_[v].name;
+            } else if (time != length) {
+                fail(p.line, "in part " + p.name + ", " + voices_[v].name + " lasts " + beats(time) +
+                                 " beats but " + first + " lasts " + beats(length));
+            }
+        }
+        if (length <= 0) fail(p.line, "part " + p.name + " is empty");
+        p.length = length;
+    }
+
+    static std::string beats(int ticks) {
+        std::string s = std::to_string(ticks / kTicksPerQuarter);
+        if (ticks % kTicksPerQuarter != 0) s += " " + std::to_string(ticks % kTicksPerQuarter) + "/60";
+        return s;
+    }
+
+    // The song's own instrument block: each instrument it uses once.
+    std::vector<std::array<uint8_t, 16>> instrument_block() {
+        std::vector<std::pair<int, int>> used;  // bank number, quieter
+        std::vector<std::array<uint8_t, 16>> block;
+        for (auto& v : voices_) {
+            const std::pair<int, int> key{v.instrument, v.quieter};
+            const auto it = std::find(used.begin(), used.end(), key);
+            if (it != used.end()) {
+                v.program = static_cast<int>(it - used.begin());
+                continue;
+            }
+            v.program = static_cast<int>(used.size());
+            used.push_back(key);
+            fm_instrument ins = instrument_table()[static_cast<size_t>(v.instrument)];
+            auto soften = [&](fm_operator& o) {
+                o.level = static_cast<uint8_t>(std::min(63, o.level + v.quieter));
+            };
+            soften(ins.car);
+            if (ins.additive != 0) soften(ins.mod);  // both operators are heard
+            block.push_back(instrument_bytes(ins));
+        }
+        return block;
+    }
+
+    struct event {
+        int tick;
+        int on;  // 0 note off, 1 note on: offs first at the same tick
+        int channel;
+        int pitch;
+    };
+
+    static void put16(std::string& out, int v) {
+        out += static_cast<char>(v & 0xff);
+        out += static_cast<char>((v >> 8) & 0xff);
+    }
+
+    static void put_delta(std::string& out, int delta) {
+        char bytes[5];
+        int n = 0;
+        bytes[n++] = static_cast<char>(delta & 0x7f);
+        while ((delta >>= 7) > 0) bytes[n++] = static_cast<char>(0x80 | (delta & 0x7f));
+        while (n > 0) out += bytes[--n];
+    }
+
+    std::string music_block(int& total) const {
+        std::vector<event> events;
+        int at = 0;
+        for (const play_item& item : order_) {
+            const part& p = parts_[item.part];
+            for (const auto& [v, notes] : p.notes) {
+                const voice& vc = voices_[v];
+                const int shift = vc.hit >= 0 ? 0 : item.transpose;
+                for (const note& n : notes) {
+                    const int pitch = n.pitch + shift;
+                    if (pitch < kLowestNote || pitch > kHighestNote) {
+                        fail(item.line, "part " + p.name + " moved " + std::to_string(item.transpose) +
+                                            " semitones goes out of range in voice " + vc.name);
+                    }
+                    const int held = std::max(1, n.length * vc.gate / 100);
+                    const int channel = static_cast<int>(v);
+                    events.push_back({at + n.start, 1, channel, pitch});
+                    events.push_back({at + n.start + held, 0, channel, pitch});
+                }
+            }
+            at += p.length;
+        }
+        total = at;
+        if (total % bar_ != 0)
+            fail(order_.back().line, "the song must end on a bar, so that it loops in time");
+        std::stable_sort(events.begin(), events.end(), [](const event& a, const event& b) {
+            return a.tick != b.tick ? a.tick < b.tick : a.on < b.on;
+        });
+
+        std::string out;
+        // Melodic mode, whatever the card did before; then each voice's instrument.
+        put_delta(out, 0);
+        out += "\xb0\x67";
+        out += '\0';
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            put_delta(out, 0);
+            out += static_cast<char>(0xc0 | v);
+            out += static_cast<char>(voices_[v].program);
+        }
+        int now = 0;
+        for (const event& e : events) {
+            put_delta(out, e.tick - now);
+            now = e.tick;
+            // Note offs as note ons of velocity 0: some players misread 0x80.
+            out += static_cast<char>(0x90 | e.channel);
+            out += static_cast<char>(e.pitch);
+            out += static_cast<char>(e.on != 0 ? 127 : 0);
+        }
+        // The end comes a whole bar-aligned length after the start, so the loop keeps time.
+        put_delta(out, total - now);
+        out += "\xff\x2f";
+        out += '\0';
+        return out;
+    }
+
+    std::string image() {
+        const auto block = instrument_block();
+        int total = 0;
+        const std::string music = music_block(total);
+
+        constexpr int kHeader = 40;
+        const int title_at = title_.empty() ? 0 : kHeader;
+        const int instruments_at = kHeader + (title_.empty() ? 0 : static_cast<int>(title_.size()) + 1);
+        const int music_at = instruments_at + static_cast<int>(block.size()) * 16;
+
+        std::string out = "CTMF";
+        put16(out, 0x0101);
+        put16(out, instruments_at);
+        put16(out, music_at);
+        put16(out, kTicksPerQuarter);
+        put16(out, tempo_ * kTicksPerQuarter / 60);  // clock ticks a second
+        put16(out, title_at);
+        put16(out, 0);  // composer
+        put16(out, 0);  // remarks
+        for (size_t c = 0; c < 16; ++c) out += static_cast<char>(c < voices_.size() ? 1 : 0);
+        put16(out, static_cast<int>(block.size()));
+        put16(out, tempo_);
+        if (!title_.empty()) {
+            out += title_;
+            out += '\0';
+        }
+        for (const auto& ins : block) out.append(reinterpret_cast<const char*>(ins.data()), ins.size());
+        out += music;
+        if (out.size() > kMaxImage)
+            fail(static_cast<int>(lines_.size()),
+                 "the song is " + std::to_string(out.size()) + " bytes; the game loads at most 65535");
+        return out;
+    }
+
+    std::string name_;
+    std::vector<std::string> lines_;
+    std::string title_;
+    int tempo_ = 0;
+    int bar_ = 4 * kTicksPerQuarter;
+    std::vector<voice> voices_;
+    std::vector<part> parts_;
+    std::vector<play_item> order_;
+    bool in_part_ = false;
+    std::vector<std::vector<std::pair<std::string, int>>> pending_;  // the open part's lines, by voice
+};
+
+}  // namespace
+
+std::string compile_song(const std::string& name, const std::string& text) {
+    return compiler(name, text).run();
+}
+
+}  // namespace music
