@@ -97,7 +97,7 @@ public:
     void add_loop(const built_loop& l) { items_.push_back({l.name, l.cels, master_palette}); }
 
     bool write(const std::string& file) const {
-        constexpr int kWidth = 1320;
+        constexpr int kWidth = 1340;  // two pictures at 2x side by side
         constexpr int kGap = 12;
         // Lay out: each item is a label row and its cels side by side.
         struct placed {
