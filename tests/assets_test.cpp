@@ -212,6 +212,48 @@ TEST_F(Assets, BallsComeInFourClearSizes) {
     }
 }
 
+// Each room copies the common loops into page 3 (from 48000 to the end of
+// the plane), then its ball set or its boss's parts; past the end the game
+// stops with "Out of sprite memory!".
+TEST_F(Assets, SpriteCopiesFitTheirVideoMemory) {
+    constexpr int kPage3Addresses = 65536 - 48000;
+    // The four alignments of a w x h cel take h * (w + 3) addresses; a loop
+    // named twice (a ball set without a large ball) is copied once.
+    auto addresses = [this](const std::vector<std::string>& names) {
+        std::vector<std::string> copied;
+        int total = 0;
+        for (const auto& n : names) {
+            if (std::find(copied.begin(), copied.end(), n) != copied.end()) continue;
+            copied.push_back(n);
+            const loop* l = load(n);
+            for (int c = 0; c < l->max_cel; ++c) total += l->cels[c]->high * (l->cels[c]->wide + 3);
+        }
+        return total;
+    };
+    std::vector<std::string> common = {"ship.l",  "alien.l", "pod.l",  "kidshoot.l", "crouchl.l",
+                                       "crouchr.l", "runr.l", "runl.l", "exp.l",      "shld.l",
+                                       "shot.l",  "snot.l",  "hit.l",  "fb.l"};
+    for (int d = 0; d < 10; ++d) common.push_back(std::to_string(d) + ".l");
+    common.insert(common.end(), kScores.begin(), kScores.end());
+    for (const char* n : {"pu_stop.l", "pu_5000.l", "pu_tnt.l", "pu_cross.l", "pu_bomb.l", "pu_snot.l",
+                          "pu_multi.l", "pu_shld.l", "pu_diam1.l", "pu_diam2.l", "pu_warp.l"}) {
+        common.push_back(n);
+    }
+    ASSERT_EQ(common.size(), 14u + 10u + kScores.size() + kPowerUps.size());
+    const int shared = addresses(common);
+
+    std::vector<std::vector<std::string>> room_sets = kBallSets;
+    room_sets.push_back({"bs1_bod.l", "bs1_eye.l", "bs1_mth.l"});
+    room_sets.push_back({"bs2_bod.l", "bs2_ra.l", "bs2_la.l"});
+    // The third boss makes the tiny balls it throws fast as well.
+    room_sets.push_back({"bs3_bod.l", "heart.l", "tb_clear.l"});
+    for (const auto& set : room_sets) {
+        const int own = addresses(set);
+        EXPECT_LE(shared + own, kPage3Addresses)
+            << set[0] << "'s room: common " << shared << " + its own " << own;
+    }
+}
+
 TEST_F(Assets, PicturesDecodeAsVgaScreens) {
     const std::string dir = make_temp_dir();
     for (const auto& n : kPictures) {

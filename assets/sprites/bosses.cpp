@@ -513,38 +513,44 @@ std::vector<canvas> make_crab_mouth() { return {crab_mouth(0), crab_mouth(1), cr
 
 // ---- boss3: the heart engine ------------------------------------------
 
-constexpr int kEngineW = 48;
-constexpr int kEngineH = 56;
+// 44 x 52: the body sits in video memory beside the whole common set, so
+// it is kept tight. The hull is centred on x = 23, a pixel left of the
+// chamber, which has to stay where the heart is drawn (centre (24, 19)).
+// The launcher is where the balls leave (x 15 to 23), and the hangar doors
+// are where the aliens drop out (left x 1 to 17, right x 32 to 48, from
+// y 21 down).
+constexpr int kEngineW = 44;
+constexpr int kEngineH = 52;
 
 std::vector<canvas> make_engine_body() {
     sculpt s(kEngineW, kEngineH);
     // Tentacles hanging below, curling outwards, ending in hooks.
-    const double arms[4][6] = {{13, 38, 7, 46, 3, 53}, {20, 42, 17, 49, 15, 55},
-                               {28, 42, 31, 49, 33, 55}, {35, 38, 41, 46, 45, 53}};
+    const double arms[4][6] = {{13, 35, 8, 42, 4, 49}, {19, 39, 17, 45, 15, 51},
+                               {27, 39, 29, 45, 31, 51}, {33, 35, 38, 42, 42, 49}};
     for (const auto& a : arms) {
-        s.limb(a[0], a[1], a[2], a[3], 2.3, kSteel);
-        s.limb(a[2], a[3], a[4], a[5] - 1, 1.7, kSteel);
-        s.ellipsoid(a[2], a[3], 2.2, 2.2, kDark);
-        s.facet({{a[4] - 2, a[5] - 2.5}, {a[4] + 2, a[5] - 2.5}, {a[4] + (a[4] < 24 ? -2.5 : 2.5), a[5]}}, kArmour,
+        s.limb(a[0], a[1], a[2], a[3], 2.2, kSteel);
+        s.limb(a[2], a[3], a[4], a[5] - 1, 1.6, kSteel);
+        s.ellipsoid(a[2], a[3], 2.1, 2.1, kDark);
+        s.facet({{a[4] - 2, a[5] - 2.5}, {a[4] + 2, a[5] - 2.5}, {a[4] + (a[4] < 23 ? -2.5 : 2.5), a[5]}}, kArmour,
                 {0, 0.3, 1});
     }
     // The underside.
-    s.ellipsoid(24, 38, 15, 7, kDark, 0.8);
+    s.ellipsoid(23, 35, 14, 6.5, kDark, 0.8);
     // Horns swept back from the crown.
-    s.facet({{7, 10}, {1, 0}, {13, 5}}, kBone, {-0.5, -0.5, 1}, 0.4);
-    s.facet({{41, 10}, {47, 0}, {35, 5}}, kBone, {0.5, -0.5, 1}, 0.4);
+    s.facet({{8, 9.5}, {2, 0}, {13.5, 4.5}}, kBone, {-0.5, -0.5, 1}, 0.4);
+    s.facet({{38, 9.5}, {44, 0}, {32.5, 4.5}}, kBone, {0.5, -0.5, 1}, 0.4);
     // The carapace.
-    s.ellipsoid(24, 21, 23.5, 19, kViolet, 0.8);
+    s.ellipsoid(23, 20, 20.8, 17.8, kViolet, 0.8);
     // The launcher on top, for the balls it throws, and a feeler.
     s.column(15.5, 0, 23.5, 5, kSteel);
     s.barrel(15, 0, 24, 2.5, kGold);
-    s.limb(33, 1.5, 32, 5, 1.1, kSteel);
-    s.ellipsoid(33, 1.5, 1.6, 1.6, kGlow);
+    s.limb(31.5, 1.5, 30.5, 5, 1.1, kSteel);
+    s.ellipsoid(31.5, 1.5, 1.6, 1.6, kGlow);
     // Hangar doors in both flanks, where the aliens come out.
-    s.plate(1.5, 22, 9, 34, kDark, 1.0, -0.3, 0);
-    s.plate(39, 22, 46.5, 34, kDark, 1.0, 0.3, 0);
-    s.barrel(1, 20.5, 10, 22.5, kGold);
-    s.barrel(38, 20.5, 47, 22.5, kGold);
+    s.plate(1.5, 21, 9, 32, kDark, 1.0, -0.3, 0);
+    s.plate(36.5, 21, 43.5, 32, kDark, 1.0, 0.3, 0);
+    s.barrel(1, 19.5, 10, 21.5, kGold);
+    s.barrel(36, 19.5, 44, 21.5, kGold);
     // The heart's chamber: a heavy brow, a gold ring, dark fluid.
     s.facet({{11, 11}, {16, 6}, {24, 8.5}, {32, 6}, {37, 11}, {33, 9.5}, {24, 11}, {15, 9.5}}, kViolet,
             {0, -0.8, 1}, 0.6);
@@ -584,15 +590,15 @@ std::vector<canvas> make_engine_body() {
         b.row(x - 1, x + 1, 26, pal::stone + 2);
     }
     // Warning lights in the hangar doors.
-    b.dot(5, 25, pal::fire_band + 13);
-    b.dot(42, 25, pal::fire_band + 13);
-    for (int y = 28; y <= 32; y += 2) {
+    b.dot(5, 24, pal::fire_band + 13);
+    b.dot(40, 24, pal::fire_band + 13);
+    for (int y = 27; y <= 31; y += 2) {
         b.row(3, 7, y, pal::steel + 3);
-        b.row(40, 44, y, pal::steel + 2);
+        b.row(38, 42, y, pal::steel + 2);
     }
     // Thruster glow under the hull.
-    b.row(19, 21, 44, pal::sky_band + 12);
-    b.row(26, 28, 44, pal::sky_band + 12);
+    b.row(18, 20, 41, pal::sky_band + 12);
+    b.row(25, 27, 41, pal::sky_band + 12);
     return {c};
 }
 

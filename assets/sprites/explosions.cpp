@@ -1,7 +1,8 @@
 // The two explosions. "exp.l" bursts on the floor where a pod, a fireball or
-// a bomb lands: it plays once and must stay low enough for a jump to clear
-// it, so it spreads sideways rather than up (32 x 15, every cel the same
-// size so that it stays centred on the floor). "blu_exp.l" is the chain of
+// a bomb lands: it plays once, three cels of three frames each, and must
+// stay low enough for a jump to clear it, so it spreads sideways rather than
+// up (30 x 14, every cel the same size so that it stays centred on the
+// floor; every room keeps it in video memory, so it is small). "blu_exp.l" is the chain of
 // blue bursts over a dying boss: a flash, a ring that swells and thins, and
 // sparks left drifting.
 #include <algorithm>
@@ -43,8 +44,8 @@ struct puff {
 
 // ---- The floor explosion ----------------------------------------------
 
-constexpr int kExpW = 32;
-constexpr int kExpH = 15;
+constexpr int kExpW = 30;
+constexpr int kExpH = 14;
 
 // The fire ramp from the hottest colour down; fire_band runs black to white.
 uint8_t fire_colour(double heat) {
@@ -132,52 +133,42 @@ void sparks(canvas& c, const std::vector<std::pair<int, int>>& at, uint8_t colou
 std::vector<canvas> make_floor_explosion() {
     std::vector<canvas> cels;
     // Puffs: centre x, y, radius, heat, smoke; listed back to front.
-    // 0: the flash where it strikes the floor.
-    {
-        canvas c = draw_floor_blast({{11, 15, 4, 0.75, 0}, {21, 15, 4, 0.75, 0}, {16, 15.5, 6, 1.0, 0}}, 11, 0.3);
-        sparks(c, {{9, 8}, {23, 7}, {16, 4}, {5, 12}, {27, 11}}, pal::fire_band + 14);
-        cels.push_back(c);
-    }
-    // 1: a dome of white-hot fire throwing sparks.
+    // 0: the blast, a dome of white-hot fire throwing sparks.
     {
         canvas c = draw_floor_blast(
-            {{8, 14.5, 5.5, 0.75, 0}, {24, 14.5, 5.5, 0.75, 0}, {16, 8, 5, 0.9, 0}, {16, 14, 8.5, 1.0, 0}}, 12, 0.4);
-        sparks(c, {{3, 7}, {29, 6}, {10, 1}, {22, 0}, {1, 11}, {31, 10}, {16, 0}}, pal::fire_band + 13);
+            {{7.5, 13.5, 5.2, 0.8, 0}, {22.5, 13.5, 5.2, 0.8, 0}, {15, 7.5, 4.7, 0.95, 0}, {15, 13, 8, 1.05, 0}}, 12,
+            0.4);
+        sparks(c, {{3, 6}, {27, 5}, {9, 1}, {21, 0}, {1, 10}, {29, 9}, {15, 0}}, pal::fire_band + 14);
         cels.push_back(c);
     }
-    // 2: full size, billowing.
-    cels.push_back(draw_floor_blast({{3.5, 12.5, 3.8, 0.55, 0},
-                                     {28.5, 12.5, 3.8, 0.55, 0},
-                                     {11, 6, 4.6, 0.7, 0},
-                                     {21.5, 5.5, 4.8, 0.7, 0},
-                                     {7.5, 11, 6.3, 0.82, 0},
-                                     {24.5, 11, 6.3, 0.82, 0},
-                                     {16, 10.5, 7.3, 1.0, 0}},
-                                    13, 0.45));
-    // 3: cooling, the tops turning to smoke.
-    cels.push_back(draw_floor_blast({{10, 4, 4, 0, 1},
-                                     {21.5, 3.5, 4.3, 0, 1},
-                                     {3, 13, 3.2, 0.42, 0},
-                                     {29, 13, 3.2, 0.42, 0},
-                                     {12, 8, 4.3, 0.55, 0},
-                                     {21, 8, 4.3, 0.55, 0},
-                                     {8, 12, 5.3, 0.62, 0},
-                                     {24, 12, 5.3, 0.62, 0},
-                                     {16, 12, 6.3, 0.8, 0}},
-                                    14, 0.5));
-    // 4: smoke drifting apart, embers glowing at its foot.
+    // 1: full size, billowing.
     {
-        canvas c = draw_floor_blast({{25.5, 6, 3.6, 0, 1},
-                                     {8.5, 5, 4, 0, 1},
-                                     {17, 3.5, 4.5, 0, 1},
-                                     {12.5, 9.5, 3.8, 0, 1},
-                                     {21.5, 10, 3.6, 0, 1},
-                                     {16, 15, 4, 0.5, 0},
-                                     {10, 15.2, 2.6, 0.4, 0},
-                                     {22, 15.2, 2.6, 0.4, 0}},
-                                    15, 0.6);
-        sparks(c, {{5, 14}, {27, 14}}, pal::fire_band + 6);
-        sparks(c, {{3, 9}, {29, 8}}, pal::fire_band + 9);
+        canvas c = draw_floor_blast({{3.2, 11.7, 3.6, 0.55, 0},
+                                     {26.8, 11.7, 3.6, 0.55, 0},
+                                     {10.3, 5.6, 4.3, 0.7, 0},
+                                     {20.2, 5.1, 4.5, 0.7, 0},
+                                     {7, 10.3, 5.9, 0.82, 0},
+                                     {23, 10.3, 5.9, 0.82, 0},
+                                     {15, 9.8, 6.9, 1.0, 0}},
+                                    13, 0.45);
+        sparks(c, {{1, 4}, {28, 3}}, pal::fire_band + 12);
+        cels.push_back(c);
+    }
+    // 2: burning out: smoke rolls off the top, the fire sinks to embers.
+    {
+        canvas c = draw_floor_blast({{24, 6.5, 3.4, 0, 1},
+                                     {6, 6.5, 3.4, 0, 1},
+                                     {10.5, 4, 4, 0, 1},
+                                     {19.5, 3.5, 4.2, 0, 1},
+                                     {15, 7.5, 4, 0, 1},
+                                     {4, 13.5, 2.6, 0.38, 0},
+                                     {26, 13.5, 2.6, 0.38, 0},
+                                     {10, 13, 3.6, 0.48, 0},
+                                     {20, 13, 3.6, 0.48, 0},
+                                     {15, 13.5, 4.2, 0.6, 0}},
+                                    15, 0.55);
+        sparks(c, {{1, 12}, {28, 12}}, pal::fire_band + 6);
+        sparks(c, {{2, 8}, {27, 7}}, pal::fire_band + 9);
         cels.push_back(c);
     }
     return cels;
