@@ -38,6 +38,7 @@ void init_game() {
 
     const std::string archive = platform::data_file_path("data.mbx");
     game_snd_manager = new snd_manager(archive.c_str());
+    define_sounds();
 
     last_death_voc = 0;
     joy_calibrated = 0;
@@ -64,6 +65,7 @@ void init_game() {
     game_display = new VGADisplay;
 
     if (debug_mode == 0) {
+        game_snd_manager->play_song("title.cmf");
         game_display->showPg(1);
         show_picture("pic_0.pcx", 0, 1);
         game_display->showPg(0);
@@ -116,6 +118,7 @@ void run_frames() {
         displayed_page = non_displayed_page;
         game_display->showPg(displayed_page);
         game_display->doit();
+        game_snd_manager->doit();
         if (stop_game != 0) {
             stop_all();
             break;
@@ -127,11 +130,12 @@ void stop_all() {
     game_cast->kill_all();
     game_display->stop_cycling();
     game_display->reset_cycles();
+    game_snd_manager->reset();
 }
 
 void quit_game() {
     gr_end_kbd_grab();
-    speaker_nosound();
+    if (game_snd_manager != nullptr) game_snd_manager->reset();
     platform::bios_flush_buffer();
     platform::text_mode();
 

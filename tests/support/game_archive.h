@@ -7,6 +7,6 @@
 
 #include "support/archive_writer.h"
 
-// The title picture is four quadrants: red, green, blue and white, top
+// The sixteen effects are short tones. The title picture is four quadrants: red, green, blue and white, top
 // left first; the room frame is grey.
 std::vector<test_element> minimal_game_elements(const std::string& exit_text);
