@@ -1,7 +1,7 @@
 # Shared by ./play and ./check: installs what is missing on a Debian machine
 # and configures the build. Sourced, not run.
 
-BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev"
+BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libadplug-dev"
 CHECK_PACKAGES="clang libclang-rt-dev xvfb xauth xdotool imagemagick sox adplay"
 
 as_root() {

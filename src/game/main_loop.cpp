@@ -9,6 +9,7 @@
 #include "engine/vga.h"
 #include "game/globals.h"
 #include "kit/archive.h"
+#include "kit/audio_kit.h"
 #include "kit/worx.h"
 #include "platform/bios_keyboard.h"
 #include "platform/platform.h"
@@ -37,6 +38,9 @@ void init_game() {
     if (debug_mode != 0) platform::console_write(">> DEBUG MODE ENABLED <<\n");
 
     const std::string archive = platform::data_file_path("data.mbx");
+    // The card answers only when an audio device (or, headless, the virtual
+    // one) is there and the player didn't ask for the speaker alone.
+    start_audio(platform::pc_speaker_only());
     game_snd_manager = new snd_manager(archive.c_str());
     define_sounds();
 

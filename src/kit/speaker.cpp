@@ -1,8 +1,11 @@
 #include "kit/worx.h"
 
+#include <atomic>
+
 namespace {
 
-unsigned tone = 0;
+// The mixer reads the tone from the audio device's thread.
+std::atomic<unsigned> tone{0};
 unsigned started = 0;
 
 }  // namespace

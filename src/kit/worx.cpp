@@ -1,9 +1,27 @@
 #include "kit/worx.h"
 
+#include <utility>
+#include <vector>
+
 #include "kit/archive.h"
 #include "kit/sound_kit.h"
 
 namespace {
+
+// Blocks handed out for the card, with their lengths: a handful of effects
+// and the song, so a short list does.
+std::vector<std::pair<const uint8_t*, long>> block_lengths;
+
+uint8_t* load_kit_block(const char* name) {
+    long length = 0;
+    uint8_t* block = load_element(name, &length);
+    if (block != nullptr) {
+        // A new block may sit where a freed one was.
+        kit_forget_block_length(block);
+        block_lengths.emplace_back(block, length);
+    }
+    return block;
+}
 
 // Until an audio output is installed, no card answers and nothing sounds.
 class no_card_kit final : public sound_kit {
@@ -21,7 +39,7 @@ public:
     void play_cmf_block(const uint8_t*) override {}
     void stop_sequence() override {}
     void continue_sequence() override {}
-    void forget_block(const uint8_t*) override {}
+    void forget_block(const uint8_t* block) override { kit_forget_block_length(block); }
     void go_note(int, int, int) override {}
     void stop_note(int, int) override {}
 };
@@ -59,6 +77,17 @@ void CONTINUESEQUENCE() { the_sound_kit().continue_sequence(); }
 void GONOTE(int channel, int note, int velocity) { the_sound_kit().go_note(channel, note, velocity); }
 void STOPNOTE(int channel, int note) { the_sound_kit().stop_note(channel, note); }
 
-uint8_t* LOADONESHOT(const char* name) { return load_element(name); }
+uint8_t* LOADONESHOT(const char* name) { return load_kit_block(name); }
 
-uint8_t* GETSEQUENCE(const char* name) { return load_element(name); }
+uint8_t* GETSEQUENCE(const char* name) { return load_kit_block(name); }
+
+long kit_block_length(const uint8_t* block) {
+    for (const auto& [b, length] : block_lengths) {
+        if (b == block) return length;
+    }
+    return 0;
+}
+
+void kit_forget_block_length(const uint8_t* block) {
+    std::erase_if(block_lengths, [block](const auto& entry) { return entry.first == block; });
+}

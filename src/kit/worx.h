@@ -44,6 +44,11 @@ void joystick_take_poll(const platform::joystick_sample& sample);
 // nullptr when it is missing or empty. Freed with release_block.
 uint8_t* LOADONESHOT(const char* name);
 uint8_t* GETSEQUENCE(const char* name);
+// The length of a block those two handed out, so that the kit never reads
+// past its end; 0 for any other pointer, and once the block is forgotten.
+long kit_block_length(const uint8_t* block);
+// Drops the record (the kit's forget_block does, before the block is freed).
+void kit_forget_block_length(const uint8_t* block);
 
 // The PC speaker as the run-time library drives it: a tone on or off.
 void speaker_sound(unsigned frequency);

@@ -28,10 +28,13 @@ const char* usage_text() {
            "                    program, then in the installed data directory)\n"
            "  --scale N         window size, N times 320x240 (default 3)\n"
            "  --fullscreen      start fullscreen (F11 toggles)\n"
+           "  --pc-speaker      no sound card: named sounds as speaker tones, no music\n"
+           "                    or effects\n"
            "  --headless        no window; a virtual clock as fast as the CPU allows\n"
            "  --frames N        quit after N ticks of the 70 Hz clock\n"
            "  --input FILE      key events from a script: 'TICK down|up|tap KEY' a line\n"
            "  --shot N:FILE     save the screen shown at tick N as a PNG (repeatable)\n"
+           "  --wav FILE        write everything the mixer produced as a WAV file\n"
            "  --seed N          the time of day at start, in hundredths of a second\n"
            "  --help, --version\n";
 }
@@ -65,6 +68,8 @@ parsed_command_line parse_command_line(int argc, const char* const* argv) {
             out.cfg.headless = true;
         } else if (std::strcmp(a, "--fullscreen") == 0) {
             out.cfg.fullscreen = true;
+        } else if (std::strcmp(a, "--pc-speaker") == 0) {
+            out.cfg.pc_speaker = true;
         } else if (std::strcmp(a, "--scale") == 0) {
             long v = 0;
             if (!parse_long(value(a), 1, 16, &v)) return fail("--scale needs a number from 1 to 16");
@@ -86,6 +91,10 @@ parsed_command_line parse_command_line(int argc, const char* const* argv) {
             const char* v = value(a);
             if (v == nullptr || *v == '\0') return fail("--data needs a file");
             out.cfg.data_file = v;
+        } else if (std::strcmp(a, "--wav") == 0) {
+            const char* v = value(a);
+            if (v == nullptr || *v == '\0') return fail("--wav needs a file");
+            out.cfg.wav_file = v;
         } else if (std::strcmp(a, "--shot") == 0) {
             const char* v = value(a);
             const char* colon = v != nullptr ? std::strchr(v, ':') : nullptr;

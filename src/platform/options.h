@@ -23,6 +23,8 @@ struct config {
     bool seed_set = false;
     uint32_t seed = 0;  // time of day at start, in hundredths of a second
     std::string data_file;
+    bool pc_speaker = false;  // no sound card: only the speaker sounds
+    std::string wav_file;     // everything the mixer produced, as a WAV file
 };
 
 enum class parse_result { run, help, version, error };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,84 @@ SDL_Joystick* stick = nullptr;
 
 std::string exe_dir;
 
+audio_source audio_pull = nullptr;
+SDL_AudioDeviceID audio_device = 0;
+bool virtual_audio = false;
+std::vector<int16_t> virtual_frames(kAudioFramesPerTick * 2);
+std::FILE* wav = nullptr;
+uint64_t wav_frames = 0;
+
 void on_signal(int) { signal_seen = 1; }
+
+void put_le(std::FILE* f, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>(v >> (8 * i) & 0xFF), f);
+}
+
+// 16-bit stereo PCM at the output rate; the sizes are right once the file
+// is finished.
+void write_wav_header(std::FILE* f, uint64_t frames) {
+    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(frames * 4, 0xFFFFFFFFu - 36));
+    std::fwrite("RIFF", 1, 4, f);
+    put_le(f, 36 + data, 4);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put_le(f, 16, 4);
+    put_le(f, 1, 2);  // PCM
+    put_le(f, 2, 2);
+    put_le(f, kAudioRate, 4);
+    put_le(f, kAudioRate * 4, 4);
+    put_le(f, 4, 2);
+    put_le(f, 16, 2);
+    std::fwrite("data", 1, 4, f);
+    put_le(f, data, 4);
+}
+
+void open_wav() {
+    if (cfg.wav_file.empty() || wav != nullptr) return;
+    wav = std::fopen(cfg.wav_file.c_str(), "wb");
+    if (wav == nullptr) {
+        console_error(("bramblejack: cannot write " + cfg.wav_file + "\n").c_str());
+        return;
+    }
+    wav_frames = 0;
+    write_wav_header(wav, 0);
+}
+
+void write_wav(const int16_t* stereo, int frames) {
+    if (wav == nullptr) return;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::fwrite(stereo, 4, static_cast<size_t>(frames), wav);
+    } else {
+        for (int i = 0; i < frames * 2; ++i) put_le(wav, static_cast<uint16_t>(stereo[i]), 2);
+    }
+    wav_frames += static_cast<uint64_t>(frames);
+}
+
+void finish_wav() {
+    if (wav == nullptr) return;
+    std::fseek(wav, 0, SEEK_SET);
+    write_wav_header(wav, wav_frames);
+    std::fclose(wav);
+    wav = nullptr;
+}
+
+// The device's thread.
+void audio_callback(void*, Uint8* stream, int len) {
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const int frames = len / 4;
+    if (audio_pull != nullptr) {
+        audio_pull(out, frames);
+    } else {
+        std::memset(stream, 0, static_cast<size_t>(len));
+    }
+    write_wav(out, frames);
+}
+
+// The virtual device advances with the frame clock.
+void pull_virtual_audio() {
+    if (!virtual_audio || audio_pull == nullptr) return;
+    audio_pull(virtual_frames.data(), kAudioFramesPerTick);
+    write_wav(virtual_frames.data(), kAudioFramesPerTick);
+}
 
 void request_quit() {
     if (quitting) return;
@@ -66,6 +144,7 @@ void request_quit() {
 }
 
 void sdl_shutdown() {
+    close_audio();
     text_mode();
     if (pad != nullptr) SDL_GameControllerClose(pad);
     if (stick != nullptr) SDL_JoystickClose(stick);
@@ -315,6 +394,7 @@ void pace() {
 void run_tick() {
     ++ticks;
     pace();
+    pull_virtual_audio();
     present();
     take_shots();
     if (cfg.frames >= 0 && ticks >= cfg.frames) request_quit();
@@ -476,6 +556,94 @@ joystick_sample read_joystick() {
         s.buttons[1] = SDL_JoystickGetButton(stick, 1) != 0;
     }
     return s;
+}
+
+bool open_audio(audio_source pull) {
+    close_audio();
+    if (cfg.headless) {
+        audio_pull = pull;
+        virtual_audio = true;
+        open_wav();
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 512;  // about 12 ms: a tone set in a frame is heard in the next
+    want.callback = audio_callback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware wants.
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    audio_pull = pull;
+    open_wav();
+    SDL_PauseAudioDevice(audio_device, 0);
+    return true;
+}
+
+void close_audio() {
+    if (audio_device != 0) {
+        SDL_CloseAudioDevice(audio_device);  // waits for the callback
+        audio_device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    virtual_audio = false;
+    audio_pull = nullptr;
+    finish_wav();
+}
+
+bool audio_open() { return virtual_audio || audio_device != 0; }
+
+void lock_audio() {
+    if (audio_device != 0) SDL_LockAudioDevice(audio_device);
+}
+
+void unlock_audio() {
+    if (audio_device != 0) SDL_UnlockAudioDevice(audio_device);
+}
+
+bool pc_speaker_only() { return cfg.pc_speaker; }
+
+resampler::~resampler() {
+    if (stream_ != nullptr) SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(stream_));
+}
+
+bool resampler::set_input(int rate, int channels) {
+    if (stream_ != nullptr && rate == rate_ && channels == channels_) {
+        clear();
+        return true;
+    }
+    if (stream_ != nullptr) SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(stream_));
+    stream_ = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate, AUDIO_S16SYS, 2,
+                                 kAudioRate);
+    rate_ = stream_ != nullptr ? rate : 0;
+    channels_ = stream_ != nullptr ? channels : 0;
+    return stream_ != nullptr;
+}
+
+void resampler::put(const int16_t* samples, int frames) {
+    if (stream_ == nullptr || frames <= 0) return;
+    SDL_AudioStreamPut(static_cast<SDL_AudioStream*>(stream_), samples,
+                       frames * channels_ * static_cast<int>(sizeof(int16_t)));
+}
+
+void resampler::flush() {
+    if (stream_ != nullptr) SDL_AudioStreamFlush(static_cast<SDL_AudioStream*>(stream_));
+}
+
+int resampler::get(int16_t* stereo, int frames) {
+    if (stream_ == nullptr || frames <= 0) return 0;
+    const int got = SDL_AudioStreamGet(static_cast<SDL_AudioStream*>(stream_), stereo, frames * 4);
+    return got > 0 ? got / 4 : 0;
+}
+
+void resampler::clear() {
+    if (stream_ != nullptr) SDL_AudioStreamClear(static_cast<SDL_AudioStream*>(stream_));
 }
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
