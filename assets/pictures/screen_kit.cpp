@@ -260,9 +260,9 @@ void ball(canvas& c, double cx, double cy, double r, int base, int n, uint8_t gl
         const double lit = std::clamp(0.08 + 0.92 * diffuse + rim, 0.0, 1.0);
         // Specular: reflect the view ray (0, 0, 1) about the normal.
         const double rz = 2 * nz * nz - 1, rx = 2 * nz * nx, ry = 2 * nz * ny;
-        const double spec = std::pow(std::max(0.0, rx * lx + ry * ly + rz * lz), 24.0);
-        if (r >= 3 && spec > 0.55) return static_cast<int>(glint);
-        return static_cast<int>(dithered(1.0 - lit - spec * 0.8, x, y, base, n));
+        const double specular = std::pow(std::max(0.0, rx * lx + ry * ly + rz * lz), 24.0);
+        if (r >= 3 && specular > 0.55) return static_cast<int>(glint);
+        return static_cast<int>(dithered(1.0 - lit - specular * 0.8, x, y, base, n));
     });
 }
 

@@ -136,10 +136,10 @@ surface pattern(look kind, vec p, int diameter) {
 // a sphere of the given diameter, for the plain shading.
 int shade(vec n, int diameter) {
     const double diffuse = std::max(0.0, dot(n, kLight));
-    const double spec = std::pow(std::max(0.0, dot(n, kHalf)), diameter >= 20 ? 48.0 : 24.0);
+    const double specular = std::pow(std::max(0.0, dot(n, kHalf)), diameter >= 20 ? 48.0 : 24.0);
     const double v = 0.08 + 0.92 * diffuse;
-    if (spec > 0.55) return 0;
-    if (spec > 0.24) return 1;
+    if (specular > 0.55) return 0;
+    if (specular > 0.24) return 1;
     if (v > 0.84) return 2;
     if (v > 0.66) return 3;
     if (v > 0.46) return 4;
@@ -151,9 +151,9 @@ int shade(vec n, int diameter) {
 // away, the upper half mirrors the dark room above it, and light gathers
 // in the lower half and in a bright caustic down right.
 int shade_glass(vec n, int diameter) {
-    const double spec = std::pow(std::max(0.0, dot(n, kHalf)), diameter >= 20 ? 60.0 : 30.0);
-    if (spec > 0.45) return 0;
-    if (spec > 0.2) return 1;
+    const double specular = std::pow(std::max(0.0, dot(n, kHalf)), diameter >= 20 ? 60.0 : 30.0);
+    if (specular > 0.45) return 0;
+    if (specular > 0.2) return 1;
     const double rim = 1.0 - n.z;
     const double caustic = dot(n, unit({0.42, 0.5, 0.76}));
     const bool lit_side = dot(n, kLight) > 0.0;
