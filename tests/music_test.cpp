@@ -18,37 +18,14 @@
 
 #include "kit/archive.h"
 #include "support/archive_writer.h"
+#include "support/command.h"
+#include "support/run_game.h"
 
 #include "instruments.h"
 #include "song_compiler.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
-
-// The number after "key:" in sox's report, NaN when it isn't there.
-double field(const std::string& report, const std::string& key) {
-    const size_t at = report.find(key);
-    if (at == std::string::npos) return std::numeric_limits<double>::quiet_NaN();
-    const size_t colon = report.find(':', at);
-    return colon == std::string::npos ? std::numeric_limits<double>::quiet_NaN()
-                                      : std::strtod(report.c_str() + colon + 1, nullptr);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string element(const char* name) {
     if (STARTRESOURCE(BRAMBLEJACK_DATA_FILE) <= 0) return "";
@@ -76,24 +53,24 @@ struct rendering {
 
 rendering render(const std::string& cmf) {
     rendering r;
-    if (run("command -v adplay").empty()) {
+    if (run_command("command -v adplay").empty()) {
         r.error = "adplay is needed to play the songs: install the Debian package adplay";
         return r;
     }
-    if (run("sox --version 2>&1").find("SoX") == std::string::npos) {
+    if (run_command("sox --version 2>&1").find("SoX") == std::string::npos) {
         r.error = "sox is needed to measure the songs";
         return r;
     }
     const std::string dir = make_temp_dir();
     write_raw(dir + "/song.cmf", cmf);
     // -o: once through, as far as the loop point.
-    run("adplay -O disk -d " + dir + "/song.wav -o " + dir + "/song.cmf >/dev/null 2>&1");
-    const std::string report = run("sox " + dir + "/song.wav -n stat 2>&1");
-    r.seconds = field(report, "Length (seconds)");
-    r.rms = field(report, "RMS     amplitude");
+    run_command("adplay -O disk -d " + dir + "/song.wav -o " + dir + "/song.cmf >/dev/null 2>&1");
+    const std::string report = run_command("sox " + dir + "/song.wav -n stat 2>&1");
+    r.seconds = sox_field(report, "Length (seconds)");
+    r.rms = sox_field(report, "RMS     amplitude");
     // The left channel alone: adplay's two channels are slightly detuned, and
     // mixed they beat.
-    run("sox " + dir + "/song.wav -t raw -r 8000 -e signed -b 16 " + dir + "/song.raw remix 1 2>&1");
+    run_command("sox " + dir + "/song.wav -t raw -r 8000 -e signed -b 16 " + dir + "/song.raw remix 1 2>&1");
     const std::string raw = read_file(dir + "/song.raw");
     r.samples.resize(raw.size() / 2);
     for (size_t i = 0; i < r.samples.size(); ++i) {

@@ -21,6 +21,8 @@
 
 #include "kit/archive.h"
 #include "support/archive_writer.h"
+#include "support/command.h"
+#include "support/run_game.h"
 
 namespace {
 
@@ -82,33 +84,8 @@ voc read_voc(const std::string& b) {
     return v;
 }
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
 
-// The number after "key:" in sox's report, NaN when it isn't there.
-double field(const std::string& report, const std::string& key) {
-    const size_t at = report.find(key);
-    if (at == std::string::npos) return std::numeric_limits<double>::quiet_NaN();
-    const size_t colon = report.find(':', at);
-    return colon == std::string::npos ? std::numeric_limits<double>::quiet_NaN()
-                                      : std::strtod(report.c_str() + colon + 1, nullptr);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-bool have_sox() { return run("sox --version 2>&1").find("SoX") != std::string::npos; }
+bool have_sox() { return run_command("sox --version 2>&1").find("SoX") != std::string::npos; }
 
 class Effect : public ::testing::TestWithParam<effect> {
 protected:
@@ -146,18 +123,18 @@ TEST_P(Effect, SoxHearsMonoSoundOfTheRightLength) {
     ASSERT_TRUE(have_sox()) << "sox is needed to decode the effects (./check installs it)";
     const voc v = read_voc(bytes_);
     ASSERT_EQ(v.error, "");
-    const std::string info = run("sox --i '" + path_ + "' 2>&1");
-    EXPECT_EQ(field(info, "Channels"), 1.0) << info;
-    EXPECT_GE(field(info, "Sample Rate"), 11025.0) << info;
+    const std::string info = run_command("sox --i '" + path_ + "' 2>&1");
+    EXPECT_EQ(sox_field(info, "Channels"), 1.0) << info;
+    EXPECT_GE(sox_field(info, "Sample Rate"), 11025.0) << info;
     EXPECT_NE(info.find("8-bit Unsigned"), std::string::npos) << info;
 
-    const std::string stat = run("sox '" + path_ + "' -n stat 2>&1");
-    EXPECT_EQ(field(stat, "Samples read"), static_cast<double>(v.samples.size())) << stat;
-    const double seconds = field(stat, "Length (seconds)");
+    const std::string stat = run_command("sox '" + path_ + "' -n stat 2>&1");
+    EXPECT_EQ(sox_field(stat, "Samples read"), static_cast<double>(v.samples.size())) << stat;
+    const double seconds = sox_field(stat, "Length (seconds)");
     EXPECT_GE(seconds, GetParam().min_seconds) << stat;
     EXPECT_LT(seconds, GetParam().max_seconds) << stat;
-    EXPECT_GT(field(stat, "RMS     amplitude"), 0.05) << stat;
-    EXPECT_GT(field(stat, "Maximum amplitude"), 0.3) << stat;
+    EXPECT_GT(sox_field(stat, "RMS     amplitude"), 0.05) << stat;
+    EXPECT_GT(sox_field(stat, "Maximum amplitude"), 0.3) << stat;
 }
 
 std::string test_name(const ::testing::TestParamInfo<effect>& info) {
@@ -187,7 +164,7 @@ std::string wav_data(const std::string& w, unsigned rate) {
 TEST(EffectWavs, HoldTheSamplesOfEveryEffectAndNothingElse) {
     ASSERT_TRUE(have_sox());
     const std::string dir = make_temp_dir();
-    const std::string out = run(std::string("'") + BRAMBLEJACK_MKDATA + "' --assets '" + BRAMBLEJACK_SOURCE_DIR +
+    const std::string out = run_command(std::string("'") + BRAMBLEJACK_MKDATA + "' --assets '" + BRAMBLEJACK_SOURCE_DIR +
                                 "/assets' --wav '" + dir + "' 2>&1; echo exit=$?");
     ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
 
@@ -210,8 +187,8 @@ TEST(EffectWavs, HoldTheSamplesOfEveryEffectAndNothingElse) {
         const std::string data = wav_data(read_file(path), v.rate);
         EXPECT_TRUE(data == v.samples) << path << " holds " << data.size() << " bytes of sound, the effect "
                                        << v.samples.size();
-        const std::string stat = run("sox '" + path + "' -n stat 2>&1");
-        EXPECT_EQ(field(stat, "Samples read"), static_cast<double>(v.samples.size())) << stat;
+        const std::string stat = run_command("sox '" + path + "' -n stat 2>&1");
+        EXPECT_EQ(sox_field(stat, "Samples read"), static_cast<double>(v.samples.size())) << stat;
     }
     close_resource();
     std::filesystem::remove_all(dir);
