@@ -3,6 +3,8 @@
 // headless output with its WAV file.
 #include <gtest/gtest.h>
 
+#include "support/command.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -648,26 +650,7 @@ TEST(BuiltArchive, TheEffectsSoundAndEndAndTheBankGivesChannelOneItsLead) {
 
 namespace {
 
-std::string command_output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
-
-// The number after "key:" in sox's report, NaN when it isn't there.
-double sox_field(const std::string& report, const std::string& key) {
-    const size_t at = report.find(key);
-    if (at == std::string::npos) return std::numeric_limits<double>::quiet_NaN();
-    const size_t colon = report.find(':', at);
-    return colon == std::string::npos ? std::numeric_limits<double>::quiet_NaN()
-                                      : std::strtod(report.c_str() + colon + 1, nullptr);
-}
-
-bool have_sox() { return command_output("sox --version 2>&1").find("SoX") != std::string::npos; }
+bool have_sox() { return run_command("sox --version 2>&1").find("SoX") != std::string::npos; }
 
 // 240 ticks of the virtual device with the song started, written to a WAV.
 void play_song_headless(const std::string& dir, const std::string& wav, bool pc_speaker) {
@@ -694,7 +677,7 @@ TEST_F(KitArchive, HeadlessTheFrameClockPullsTheMixerIntoTheWavFile) {
     close_resource();
     const std::string card = dir + "/card.wav";
     play_song_headless(dir, card, false);
-    const std::string report = command_output("sox " + card + " -n stat 2>&1");
+    const std::string report = run_command("sox " + card + " -n stat 2>&1");
     EXPECT_NEAR(sox_field(report, "Length (seconds)"), 240.0 / 70, 0.001) << report;
     EXPECT_GT(sox_field(report, "RMS     amplitude"), 0.03) << report;
     // 630 frames of 16-bit stereo a tick, after a 44-byte header.
@@ -708,7 +691,7 @@ TEST_F(KitArchive, HeadlessTheFrameClockPullsTheMixerIntoTheWavFile) {
     // No card: the song is never heard.
     const std::string speaker = dir + "/speaker.wav";
     play_song_headless(dir, speaker, true);
-    const std::string quiet = command_output("sox " + speaker + " -n stat 2>&1");
+    const std::string quiet = run_command("sox " + speaker + " -n stat 2>&1");
     EXPECT_NEAR(sox_field(quiet, "Length (seconds)"), 240.0 / 70, 0.001) << quiet;
     EXPECT_EQ(sox_field(quiet, "RMS     amplitude"), 0.0) << quiet;
 }

@@ -91,19 +91,23 @@ text_box::~text_box() {
     if (underbits != nullptr) put_underbits();
 }
 
-void text_box::init(const char* string) {
-    const int n = static_cast<int>(std::strlen(string));
+void text_box::size_and_place(int n, int inner_height) {
     width = i16(10 * n + 2);
-    height = 14;
+    height = i16(inner_height);
     if (frame_style == 1) {
         width = i16(width + 16);
         height = i16(height + 16);
     }
     if (has_shadow(text_style)) height = i16(height + 1);
+    // Boxes left at (0, 0) are centred on the screen.
     if (x == 0 && y == 0) {
         x = i16(160 - width / 2);
         y = i16(100 - height / 2);
     }
+}
+
+void text_box::init(const char* string) {
+    size_and_place(static_cast<int>(std::strlen(string)), 14);
     get_underbits();
     box::init();
     print_text(string);
@@ -169,18 +173,7 @@ void text_box::put_underbits() {
 
 char* prompt_box::init(const char* string_in, uint8_t max_len_in) {
     max_len = max_len_in;
-    const int n = static_cast<int>(std::strlen(string_in));
-    width = i16(10 * n + 2);
-    height = 31;
-    if (frame_style == 1) {
-        width = i16(width + 16);
-        height = i16(height + 16);
-    }
-    if (has_shadow(text_style)) height = i16(height + 1);
-    if (x == 0 && y == 0) {
-        x = i16(160 - width / 2);
-        y = i16(100 - height / 2);
-    }
+    size_and_place(static_cast<int>(std::strlen(string_in)), 31);
     get_underbits();
     box::init();
     print_text(string_in);

@@ -32,6 +32,8 @@ public:
     void print_text(const char* string);
     void get_underbits();
     void put_underbits();
+    // The box's size for a caption of n characters, centred when at (0, 0).
+    void size_and_place(int n, int inner_height);
 
     uint8_t text_color = 32;
     uint8_t text_color2 = 31;
