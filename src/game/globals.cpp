@@ -25,6 +25,7 @@ uint8_t game_stage = 0;
 uint8_t game_round = 0;
 uint8_t boss_round = 0;
 uint8_t round_difficulty = 0;
+const a_round* cur_round = nullptr;
 uint32_t score = 0;
 uint32_t high_score = 0;
 uint8_t men = 0;

@@ -9,6 +9,8 @@
 #include "engine/pic.h"
 #include "engine/vga.h"  // displayed_page, non_displayed_page
 
+struct a_round;
+
 // Scratch pointers of the builders and screens
 extern actor* ego;
 extern actor* boss;
@@ -38,6 +40,7 @@ extern uint8_t game_stage;
 extern uint8_t game_round;
 extern uint8_t boss_round;
 extern uint8_t round_difficulty;
+extern const a_round* cur_round;
 extern uint32_t score;
 extern uint32_t high_score;
 extern uint8_t men;

@@ -5,6 +5,13 @@
 #include <string>
 
 #include "engine/key.h"
+#include "game/event_log.h"
+#include "game/hero.h"
+#include "game/levels.h"
+#include "game/powerups.h"
+#include "game/rooms.h"
+#include "game/scoring.h"
+#include "persist/script.h"
 #include "engine/utils.h"
 #include "engine/vga.h"
 #include "game/globals.h"
@@ -22,7 +29,9 @@ int game_main(int argc, char** argv) {
     init_game();
     for (;;) {
         start_game();
+        start_room(1);
         run_frames();
+        log_event("game_end", {{"score", static_cast<long>(score)}, {"finished", game_finished}});
         the_preloads->reset_fast_loops();
         // Escape held as the game ends: no high-score screens, and the keys
         // typed meanwhile are forgotten.
@@ -65,6 +74,8 @@ void init_game() {
     cursor = the_preloads->find("cursor.l");
     cursor_w = cursor->cels[0]->wide;
     cursor_h = cursor->cels[0]->high;
+
+    load_all_scripts();
 
     game_display = new VGADisplay;
 
@@ -117,12 +128,15 @@ void start_game() {
 void run_frames() {
     while (game_finished == 0) {
         non_displayed_page = displayed_page ^ 1;
+        check_keys();
         game_cast->doit();
+        draw_score(0);
         game_display->cycle();
         displayed_page = non_displayed_page;
         game_display->showPg(displayed_page);
         game_display->doit();
         game_snd_manager->doit();
+        qrv_doit();
         if (stop_game != 0) {
             stop_all();
             break;
@@ -130,8 +144,53 @@ void run_frames() {
     }
 }
 
+void qrv_doit() {
+    if (balls_frozen != 0) {
+        if (frozen_count > 150) {
+            if (game_snd_manager->sound_playing("unfreez") == 0) {
+                game_snd_manager->play_sound("unfreez");
+            }
+            show_stop_flag();
+        }
+        if (frozen_count++ == 255) {
+            balls_frozen = 0;
+            hide_stop_flag();
+        }
+    }
+    // Escape clears the cast in check_keys; with no hero there is nothing
+    // to hit and no one for the stage's enemies to aim at.
+    if (ego != nullptr) {
+        if (ego->has(sig_hit) && control == 1) {
+            if (god_mode != 0 || shld_on != 0 || practice_mode != 0) {
+                ego->clear(sig_hit);
+            } else {
+                kill_ego();
+                start_room(0);
+            }
+        }
+    }
+    if (ego != nullptr) all_stages[game_stage < kStageCount ? game_stage : 0].stage_doit();
+
+    if (room_done == 0 && ball_count != 0) return;
+    if (ego != nullptr && ego->position != 2) {
+        control = 0;
+        move_ego(5);
+        game_snd_manager->reset();
+        burst_animation(30);
+    }
+    end_room();
+    if (game_finished != 0) {
+        stop_game = 1;
+        return;
+    }
+    start_room(1);
+}
+
 void stop_all() {
     game_cast->kill_all();
+    // The cast owned them.
+    ego = nullptr;
+    boss = nullptr;
     game_display->stop_cycling();
     game_display->reset_cycles();
     game_snd_manager->reset();

@@ -9,6 +9,7 @@
 void init_game();
 void start_game();
 void run_frames();
+void qrv_doit();
 void stop_all();
 void load_default_loops();
 

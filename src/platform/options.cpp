@@ -35,6 +35,7 @@ const char* usage_text() {
            "  --input FILE      key events from a script: 'TICK down|up|tap KEY' a line\n"
            "  --shot N:FILE     save the screen shown at tick N as a PNG (repeatable)\n"
            "  --wav FILE        write everything the mixer produced as a WAV file\n"
+           "  --log FILE        write game events as JSON lines\n"
            "  --seed N          the time of day at start, in hundredths of a second\n"
            "  --help, --version\n";
 }
@@ -95,6 +96,10 @@ parsed_command_line parse_command_line(int argc, const char* const* argv) {
             const char* v = value(a);
             if (v == nullptr || *v == '\0') return fail("--wav needs a file");
             out.cfg.wav_file = v;
+        } else if (std::strcmp(a, "--log") == 0) {
+            const char* v = value(a);
+            if (v == nullptr || *v == '\0') return fail("--log needs a file");
+            out.cfg.log_file = v;
         } else if (std::strcmp(a, "--shot") == 0) {
             const char* v = value(a);
             const char* colon = v != nullptr ? std::strchr(v, ':') : nullptr;

@@ -25,6 +25,7 @@ struct config {
     std::string data_file;
     bool pc_speaker = false;  // no sound card: only the speaker sounds
     std::string wav_file;     // everything the mixer produced, as a WAV file
+    std::string log_file;     // game events as JSON lines
 };
 
 enum class parse_result { run, help, version, error };

@@ -88,6 +88,20 @@ void write_wav_header(std::FILE* f, uint64_t frames) {
     put_le(f, data, 4);
 }
 
+std::FILE* event_log = nullptr;
+
+void open_event_log() {
+    if (event_log != nullptr) {
+        std::fclose(event_log);
+        event_log = nullptr;
+    }
+    if (cfg.log_file.empty()) return;
+    event_log = std::fopen(cfg.log_file.c_str(), "w");
+    if (event_log == nullptr) {
+        console_error(("bramblejack: cannot write " + cfg.log_file + "\n").c_str());
+    }
+}
+
 void open_wav() {
     if (cfg.wav_file.empty() || wav != nullptr) return;
     wav = std::fopen(cfg.wav_file.c_str(), "wb");
@@ -413,6 +427,7 @@ void start(const config& c, const input_script* s) {
     paused = false;
     quitting = false;
     fullscreen = cfg.fullscreen;
+    open_event_log();
 
     uint32_t start_hundredths = 0;
     if (cfg.seed_set) {
@@ -512,6 +527,16 @@ void wait_tick() {
 }
 
 long tick_count() { return ticks; }
+
+bool event_log_open() { return event_log != nullptr; }
+
+void write_event_log(const char* line) {
+    if (event_log == nullptr) return;
+    std::fputs(line, event_log);
+    std::fputc('\n', event_log);
+    // Flushed at once: the process may end in any exit path.
+    std::fflush(event_log);
+}
 
 uint32_t time_of_day_ms() {
     const uint64_t ms = start_ms + static_cast<uint64_t>(ticks) * 1000 / kTicksPerSecond;

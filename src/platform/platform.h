@@ -43,6 +43,10 @@ void set_quit_routine(quit_routine routine);
 void wait_tick();
 long tick_count();
 
+// --log: one line a game event (the game writes the JSON).
+bool event_log_open();
+void write_event_log(const char* line);
+
 // Milliseconds since midnight; advances 1000/70 ms a tick from the start time.
 uint32_t time_of_day_ms();
 

@@ -1,0 +1,14 @@
+// A room's life: its start, its end (the cheer, the bonus, the next
+// round), the hero's death, and the frames run outside the main loop.
+#pragma once
+
+#include <cstdint>
+
+// is_new 1: a new round (its loops are loaded); 0: the same round again
+// after a death.
+void start_room(uint8_t is_new);
+void end_room();
+void kill_ego();
+void burst_animation(int16_t cycles);
+void load_boss_round_loops();
+void load_default_fast_loops();

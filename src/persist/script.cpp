@@ -1,0 +1,218 @@
+#include "persist/script.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "engine/key.h"
+#include "kit/worx.h"
+#include "platform/platform.h"
+
+script demo_scripts[kScriptRounds][kScriptEntries] = {};
+uint8_t script_recording = 0;
+uint8_t script_playing = 0;
+int script_index = 0;
+int script_cycle_count = 0;
+uint8_t recording_a_pause = 0;
+uint8_t last_key_recorded = 0;
+
+namespace {
+
+constexpr int16_t kPause = 25;
+constexpr uint8_t kEsc = 1;
+
+void tone(unsigned hz, unsigned ms) {
+    speaker_sound(hz);
+    platform::delay_ms(ms);
+    speaker_nosound();
+}
+
+void report_error() {
+    const std::string line = std::string("Error: ") + std::strerror(errno) + "\n";
+    platform::console_error(line.c_str());
+}
+
+void release_all_keys() {
+    for (auto& k : gr_keys) k = 0;
+}
+
+// A damaged file may name any number: only the key table's keys are
+// pressed, anything else plays as a pause.
+uint8_t playable_key(int16_t key) { return key >= 0 && key <= 127 ? static_cast<uint8_t>(key) : kPause; }
+
+// Starts a new entry, or marks the script full when there is no room.
+bool new_entry(script* s, int16_t key) {
+    if (script_index + 1 >= kScriptEntries) {
+        script_index = kScriptEntries;
+        return false;
+    }
+    ++script_index;
+    s[script_index] = {key, 0};
+    return true;
+}
+
+void record_step(uint8_t level_in) {
+    script* s = demo_scripts[level_in];
+    if (script_index == kScriptEntries) {
+        tone(100, 500);
+        return;
+    }
+    if (last_key_recorded != 0 && gr_keys[last_key_recorded & 127] != 0 && script_index >= 0) {
+        ++s[script_index].cycles;
+        return;
+    }
+    bool taken = false;
+    const bool esc = gr_keys[kEsc] != 0;
+    if (esc) {
+        stop_recording();
+    } else {
+        for (int code = 0; code < 128; ++code) {
+            if (gr_keys[code] == 0) continue;
+            recording_a_pause = 0;
+            last_key_recorded = static_cast<uint8_t>(code);
+            new_entry(s, static_cast<int16_t>(code));
+            taken = true;
+            break;
+        }
+    }
+    if (taken) return;
+    if (recording_a_pause != 0) {
+        if (script_index >= 0 && script_index < kScriptEntries) ++s[script_index].cycles;
+        return;
+    }
+    if (esc) return;
+    recording_a_pause = 1;
+    last_key_recorded = kPause;
+    new_entry(s, kPause);
+}
+
+void play_step(uint8_t level_in) {
+    const script& e = demo_scripts[level_in][script_index];
+    const uint8_t key = playable_key(e.key);
+    if (e.cycles != script_cycle_count) {
+        gr_keys[key] = 1;
+        ++script_cycle_count;
+        return;
+    }
+    gr_keys[key] = 0;
+    if (++script_index >= kScriptEntries) script_playing = 0;
+    script_cycle_count = 0;
+}
+
+}  // namespace
+
+void script_doit(uint8_t level_in) {
+    if (level_in >= kScriptRounds) return;
+    if (script_recording != 0) {
+        record_step(level_in);
+    } else if (script_playing != 0) {
+        play_step(level_in);
+    }
+}
+
+void record_script(uint8_t level_in) {
+    if (level_in >= kScriptRounds) return;
+    for (auto& e : demo_scripts[level_in]) e = {0, 0};
+    script_recording = 1;
+    script_playing = 0;
+    recording_a_pause = 0;
+    last_key_recorded = 0;
+    script_index = -1;
+    tone(400, 1500);
+}
+
+void stop_recording() {
+    script_recording = 0;
+    tone(1200, 1500);
+}
+
+void play_script() {
+    script_playing = 1;
+    script_recording = 0;
+    script_cycle_count = 0;
+    script_index = 0;
+    release_all_keys();
+}
+
+void stop_script() {
+    release_all_keys();
+    script_playing = 0;
+    script_recording = 0;
+    script_index = 0;
+    script_cycle_count = 0;
+}
+
+void scripts_to_bytes(uint8_t* out) {
+    int i = 0;
+    for (const auto& round : demo_scripts) {
+        for (const script& e : round) {
+            const auto k = static_cast<uint16_t>(e.key);
+            const auto c = static_cast<uint16_t>(e.cycles);
+            out[i++] = static_cast<uint8_t>(k & 0xFF);
+            out[i++] = static_cast<uint8_t>(k >> 8);
+            out[i++] = static_cast<uint8_t>(c & 0xFF);
+            out[i++] = static_cast<uint8_t>(c >> 8);
+        }
+    }
+}
+
+void scripts_from_bytes(const uint8_t* in, int length) {
+    // Byte by byte, so a short image changes only what it covers.
+    uint8_t image[kScriptFileBytes];
+    scripts_to_bytes(image);
+    if (length > kScriptFileBytes) length = kScriptFileBytes;
+    if (length > 0) std::memcpy(image, in, static_cast<size_t>(length));
+    int i = 0;
+    for (auto& round : demo_scripts) {
+        for (script& e : round) {
+            e.key = static_cast<int16_t>(image[i] | image[i + 1] << 8);
+            e.cycles = static_cast<int16_t>(image[i + 2] | image[i + 3] << 8);
+            i += 4;
+        }
+    }
+}
+
+void save_all_scripts() {
+    // Written over the start of the file; anything after stays.
+    const int fd = ::open("scripts.qrv", O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) {
+        report_error();
+    } else {
+        uint8_t image[kScriptFileBytes];
+        scripts_to_bytes(image);
+        size_t done = 0;
+        while (done < sizeof image) {
+            const ssize_t n = ::write(fd, image + done, sizeof image - done);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR) continue;
+                report_error();
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    }
+    tone(2500, 1500);
+}
+
+void load_all_scripts() {
+    const std::string path = platform::data_file_path("scripts.mbx");
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        report_error();
+        return;
+    }
+    uint8_t image[kScriptFileBytes];
+    size_t got = 0;
+    while (got < sizeof image) {
+        const ssize_t n = ::read(fd, image + got, sizeof image - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    scripts_from_bytes(image, static_cast<int>(got));
+}
