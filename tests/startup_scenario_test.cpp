@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "support/archive_writer.h"
 #include "support/game_archive.h"
@@ -12,11 +13,17 @@ namespace {
 
 const char* const kExitText = "Thanks for playing!\r\nSee you again.\n";
 
+std::vector<test_element> game_elements() {
+    return with_elements(read_archive_elements(BRAMBLEJACK_DATA_FILE),
+                         minimal_game_elements(kExitText));
+}
+
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = make_temp_dir();
-        write_archive(dir + "/data.mbx", minimal_game_elements(kExitText));
+        // The built game under the test's own exit text and title picture.
+        write_archive(dir + "/data.mbx", game_elements());
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string dir;
@@ -37,8 +44,8 @@ TEST_F(Startup, SameRunTwiceGivesIdenticalScreens) {
 }
 
 TEST_F(Startup, TitlePictureShowsThenTheGameStarts) {
-    auto r = run_game({"--headless", "--frames", "300", "--shot", "100:title.png", "--shot",
-                       "290:game.png"},
+    auto r = run_game({"--headless", "--frames", "500", "--shot", "100:title.png", "--shot",
+                       "480:game.png"},
                       dir);
     ASSERT_EQ(r.status, 0) << r.err;
     rgb_image title;
@@ -47,17 +54,25 @@ TEST_F(Startup, TitlePictureShowsThenTheGameStarts) {
     EXPECT_EQ(title.at(240, 50), 0x00FF00u);
     EXPECT_EQ(title.at(80, 150), 0x0000FFu);
     EXPECT_EQ(title.at(319, 199), 0xFFFFFFu);
-    // 240 frames later the game has cleared the play pages.
-    rgb_image game;
-    ASSERT_TRUE(read_png(dir + "/game.png", &game));
-    EXPECT_EQ(game.at(80, 50), 0u);
 
-    // Debug mode skips the picture.
+    // Debug mode skips the picture: the first room is up at once, the same
+    // room the normal start shows once it has faded in (the fade stops one
+    // step of the colour table short of the full colours).
     r = run_game({"-walnut", "--headless", "--frames", "100", "--shot", "50:debug.png"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
+    rgb_image game;
+    ASSERT_TRUE(read_png(dir + "/game.png", &game));
     rgb_image debug;
     ASSERT_TRUE(read_png(dir + "/debug.png", &debug));
-    EXPECT_EQ(debug.at(80, 50), 0u);
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{300, 20}, std::pair{319, 199}}) {
+        EXPECT_NE(debug.at(x, y), title.at(x, y)) << x << "," << y;
+        for (int shift : {0, 8, 16}) {
+            const int g = static_cast<int>(game.at(x, y) >> shift & 0xFF);
+            const int d = static_cast<int>(debug.at(x, y) >> shift & 0xFF);
+            EXPECT_LE(d - g, 5) << x << "," << y;
+            EXPECT_GE(d - g, 0) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(Startup, F10QuitsWithTheExitText) {
@@ -92,8 +107,8 @@ TEST_F(Startup, DebugModeAnnouncesItself) {
 }
 
 TEST_F(Startup, MissingExitTextIsReportedAndTheQuitGoesOn) {
-    auto elements = minimal_game_elements(kExitText);
-    elements.erase(elements.begin());  // no exit text
+    auto elements = game_elements();
+    std::erase_if(elements, [](const test_element& e) { return e.name == "T_EXIT.TXT"; });
     write_archive(dir + "/data.mbx", elements);
     auto r = run_game({"--headless", "--frames", "3"}, dir);
     EXPECT_EQ(r.status, 0);

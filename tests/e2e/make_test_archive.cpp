@@ -1,4 +1,4 @@
-// Writes the small archive the window tests start the game with.
+// Writes the archive the window tests start the game with.
 #include <cstdio>
 #include <exception>
 
@@ -6,12 +6,15 @@
 #include "support/game_archive.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_test_archive FILE\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_test_archive FILE GAME_ARCHIVE\n");
         return 2;
     }
     try {
-        write_archive(argv[1], minimal_game_elements("Thanks for playing Bramblejack!\r\nGoodbye.\r\n"));
+        // The built game's elements, with the test's title picture and exit text.
+        write_archive(argv[1],
+                      with_elements(read_archive_elements(argv[2]),
+                                    minimal_game_elements("Thanks for playing Bramblejack!\r\nGoodbye.\r\n")));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_test_archive: %s\n", e.what());
         return 1;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The game in a real window under Xvfb: it opens at 3x (960x720), shows the
 # display, and F10 typed into it ends it through the quit path.
-# usage: window_f10.sh GAME MAKE_TEST_ARCHIVE
+# usage: window_f10.sh GAME MAKE_TEST_ARCHIVE GAME_ARCHIVE
 set -euo pipefail
 game=$1
 make_archive=$2
+game_archive=$3
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -17,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$make_archive" "$work/data.mbx"
+"$make_archive" "$work/data.mbx" "$game_archive"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!

@@ -31,3 +31,11 @@ std::string write_raw(const std::string& path, const std::string& bytes);
 
 // A fresh empty directory under /tmp; the caller removes it.
 std::string make_temp_dir();
+
+// Every element of an archive file, in directory order.
+std::vector<test_element> read_archive_elements(const std::string& path);
+
+// base with each of extra put in: replacing the element of the same name,
+// or added at the end.
+std::vector<test_element> with_elements(std::vector<test_element> base,
+                                        const std::vector<test_element>& extra);
