@@ -125,18 +125,22 @@ void start_game() {
     load_default_loops();
 }
 
+void play_frame() {
+    non_displayed_page = displayed_page ^ 1;
+    check_keys();
+    game_cast->doit();
+    draw_score(0);
+    game_display->cycle();
+    displayed_page = non_displayed_page;
+    game_display->showPg(displayed_page);
+    game_display->doit();
+    game_snd_manager->doit();
+    qrv_doit();
+}
+
 void run_frames() {
     while (game_finished == 0) {
-        non_displayed_page = displayed_page ^ 1;
-        check_keys();
-        game_cast->doit();
-        draw_score(0);
-        game_display->cycle();
-        displayed_page = non_displayed_page;
-        game_display->showPg(displayed_page);
-        game_display->doit();
-        game_snd_manager->doit();
-        qrv_doit();
+        play_frame();
         if (stop_game != 0) {
             stop_all();
             break;

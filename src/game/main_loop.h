@@ -8,7 +8,9 @@
 
 void init_game();
 void start_game();
+// Frames until the game ends; play_frame is one of them.
 void run_frames();
+void play_frame();
 void qrv_doit();
 void stop_all();
 void load_default_loops();
