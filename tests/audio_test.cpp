@@ -374,17 +374,17 @@ TEST_F(KitArchive, AnEffectSoundsForItsLengthThenStops) {
         if (out[2 * i] != 0) last = i;
     }
     EXPECT_NEAR(double(last), 0.5 * kRate, 100.0);
-    // 441 Hz at half of full scale, 3 dB down for headroom: RMS 0.35.
+    // 441 Hz at half of full scale, 6 dB down to sit with the song: RMS 0.25.
     EXPECT_NEAR(cycles_a_second(frames_of(out, 0, 0.49)), 441.0, 5.0);
-    EXPECT_NEAR(rms(out, 0, 0, kRate / 2 - 100), 0.35, 0.02);
-    EXPECT_NEAR(rms(out, 1, 0, kRate / 2 - 100), 0.35, 0.02);
+    EXPECT_NEAR(rms(out, 0, 0, kRate / 2 - 100), 0.25, 0.02);
+    EXPECT_NEAR(rms(out, 1, 0, kRate / 2 - 100), 0.25, 0.02);
     EXPECT_TRUE(silent(frames_of(out, 0.51, 1.0)));
 
     // Again, with the card's mixer turned to the left.
     SETVOCVOLUME(15, 0);
     ASSERT_EQ(PLAYVOCBLOCK(effect), 0);
     out = pull(kit, 0.4);
-    EXPECT_GT(rms(out, 0), 0.3);
+    EXPECT_GT(rms(out, 0), 0.2);
     EXPECT_EQ(rms(out, 1), 0.0);
     // Lower levels are quieter, 0 is off.
     SETVOCVOLUME(8, 8);
@@ -419,9 +419,9 @@ TEST_F(KitArchive, AnEffectThatChangesItsRateKeepsItsLength) {
     const samples first = frames_of(out, 0.0, 0.24);
     const samples second = frames_of(out, 0.26, 0.49);
     EXPECT_NEAR(cycles_a_second(first), 400.0, 10.0);
-    EXPECT_GT(rms(first, 1), 0.2);
+    EXPECT_GT(rms(first, 1), 0.15);
     EXPECT_NEAR(cycles_a_second(second), 441.0, 10.0);
-    EXPECT_GT(rms(second, 0), 0.2);
+    EXPECT_GT(rms(second, 0), 0.15);
     EXPECT_LT(rms(second, 1), 0.001);
     EXPECT_TRUE(silent(frames_of(out, 0.51, 1.0)));
     kit.forget_block(effect);

@@ -22,13 +22,18 @@ int gain_of_level(int level) {
     return static_cast<int>(std::lround(4096.0 * std::pow(10.0, -(15 - level) * 2.0 / 20.0)));
 }
 
-// A full-scale effect on top of the song would clip: effects sit 3 dB down.
-int voc_gain_of_level(int level) { return gain_of_level(level) * 45 / 64; }
+// The emulated chips play quietly and the effects are made at full scale:
+// at the same card levels the song and the FM notes get 3 dB more and the
+// digitised effects 6 dB less, so that the voices and bursts sit a little
+// over the song (measured in tests/mix_balance_test.cpp) and the two
+// together stay clear of clipping.
+int fm_gain_of_level(int level) { return gain_of_level(level) * 91 / 64; }
+int voc_gain_of_level(int level) { return gain_of_level(level) * 32 / 64; }
 
 }  // namespace
 
 void mixer::set_fm_volume(int left, int right) {
-    fm_gain_ = {gain_of_level(left), gain_of_level(right)};
+    fm_gain_ = {fm_gain_of_level(left), fm_gain_of_level(right)};
 }
 
 void mixer::set_voc_volume(int left, int right) {

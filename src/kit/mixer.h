@@ -32,8 +32,8 @@ private:
     opl_channel fm_;
     song_player song_;
     voc_player voc_;
-    std::array<int, 2> fm_gain_{4096, 4096};  // 4096 is unity
-    std::array<int, 2> voc_gain_{2880, 2880};  // level 15, less the effects' headroom
+    std::array<int, 2> fm_gain_{5824, 5824};   // level 15 (4096 is unity)
+    std::array<int, 2> voc_gain_{2048, 2048};  // level 15
     uint32_t speaker_phase_ = 0;  // a whole turn is 2^32
     std::array<int16_t, 2 * kChunk> fm_out_{};
     std::array<int16_t, 2 * kChunk> song_out_{};
