@@ -11,6 +11,7 @@
 #include "game/balls.h"
 #include "game/globals.h"
 #include "game/main_loop.h"
+#include "game/powerups.h"
 #include "game/rooms.h"
 #include "platform/platform.h"
 #include "support/game_stage.h"
@@ -219,4 +220,23 @@ TEST_F(Rooms, EveryRoundLeadsToTheNextAndTheBossRoundToTheEnd) {
     EXPECT_EQ(round_difficulty, 50);  // still Round 7's
     ASSERT_NE(boss, nullptr);
     EXPECT_EQ(ball_count, 1);
+}
+
+TEST_F(Rooms, ShotsLeaveThroughTheShield) {
+    begin(0);
+    // The ball waits in a corner, out of the shots' way.
+    actor* ball = actors(1)[0];
+    ball->my_mover = nullptr;
+    ball->set_motion(0, 0, 2);
+    ball->put_at_mapxy(600, 10, 0);
+    add_shld();
+    // Fire in every phase of the shield's bob: each shot flies on.
+    for (int phase = 0; phase < 8; ++phase) {
+        frame(phase % 4 + 1);
+        while (shot_count != 0) frame();
+        tap(kSpaceKey);
+        EXPECT_EQ(shot_count, 1) << "phase " << phase;
+        ASSERT_EQ(actors(3).size(), 1u) << "phase " << phase;
+        EXPECT_LT(actors(3)[0]->y + actors(3)[0]->height, ego->y) << "phase " << phase;
+    }
 }
