@@ -5,6 +5,9 @@
 #include <string>
 
 #include "engine/key.h"
+#include "front/high_scores.h"
+#include "front/title.h"
+#include "persist/score.h"
 #include "game/event_log.h"
 #include "game/hero.h"
 #include "game/levels.h"
@@ -28,6 +31,7 @@ int game_main(int argc, char** argv) {
     debug_mode = (argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "-walnut") == 0) ? 1 : 0;
     init_game();
     for (;;) {
+        if (debug_mode == 0) start_title_loop();
         start_game();
         start_room(1);
         run_frames();
@@ -37,6 +41,9 @@ int game_main(int argc, char** argv) {
         // typed meanwhile are forgotten.
         if (gr_keys[1] != 0) {
             while (platform::bios_key_ready()) platform::bios_take_key();
+        } else {
+            check_for_high_score();
+            show_all_scores();
         }
     }
 }
@@ -65,6 +72,8 @@ void init_game() {
 
     clipping_on = 0;
     sound_on = 1;
+
+    init_scores_array();
 
     new cast;  // becomes game_cast
     the_preloads = new (std::nothrow) preloads;
