@@ -90,8 +90,13 @@ void load_scores_in() {
         got += static_cast<size_t>(n);
     }
     ::close(fd);
+    scores_from_bytes(image, static_cast<int>(got));
+}
+
+void scores_from_bytes(const uint8_t* in, int length) {
     // A short file fills only the first entries.
-    std::memcpy(game_highs, image, got);
+    if (length > kScoreFileBytes) length = kScoreFileBytes;
+    if (length > 0) std::memcpy(game_highs, in, static_cast<size_t>(length));
 }
 
 uint8_t is_record(uint32_t score_in) {

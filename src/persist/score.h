@@ -31,3 +31,5 @@ void save_new_score(uint8_t level_in, uint32_t score_in, const char* name_in, ui
 const char* return_element(uint8_t place, uint8_t flag);
 
 uint32_t entry_score(const score_element& e);
+// The file's bytes over the table; a short image fills only the first entries.
+void scores_from_bytes(const uint8_t* in, int length);

@@ -1,7 +1,7 @@
 // mkdata: builds the game's archive from assets/, byte for byte the same on
 // every build, and draws a contact sheet of every loop and picture.
 //
-//   mkdata --assets DIR --out data.mbx [--sheet sheet.png] [--wav DIR]
+//   mkdata --assets DIR --out data.mbx [--scripts scripts.mbx] [--sheet sheet.png] [--wav DIR]
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,6 +16,8 @@
 #include "art.h"
 #include "engine/pcx_encoder.h"
 #include "kit/archive_builder.h"
+#include "persist/script.h"
+#include "persist/script_text.h"
 #include "platform/platform.h"
 #include "wav_export.h"
 
@@ -173,8 +175,34 @@ private:
     std::vector<item> items_;
 };
 
+// The demo scripts: roundN.txt for Rounds 1 to 7 (a missing one stays
+// empty), packed into the 2100-byte file the game reads at start-up.
+void write_scripts(const fs::path& dir, const std::string& file) {
+    for (int r = 0; r < kScriptRounds; ++r) {
+        const fs::path source = dir / ("round" + std::to_string(r + 1) + ".txt");
+        std::string error;
+        std::error_code ec;
+        if (!fs::exists(source, ec)) {
+            for (auto& e : demo_scripts[r]) e = {0, 0};
+            continue;
+        }
+        if (!parse_script_text(read_whole(source), source.string(), demo_scripts[r], &error)) {
+            throw std::runtime_error(error);
+        }
+    }
+    uint8_t image[kScriptFileBytes];
+    scripts_to_bytes(image);
+    const std::string tmp = file + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(image), sizeof image);
+        if (!f) throw std::runtime_error("cannot write " + tmp);
+    }
+    fs::rename(tmp, file);
+}
+
 int run(int argc, char** argv) {
-    std::string assets, out, sheet_file, wav_dir;
+    std::string assets, out, sheet_file, wav_dir, scripts_file;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) {
@@ -185,15 +213,19 @@ int run(int argc, char** argv) {
             sheet_file = argv[++i];
         } else if (a == "--wav" && i + 1 < argc) {
             wav_dir = argv[++i];
+        } else if (a == "--scripts" && i + 1 < argc) {
+            scripts_file = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--sheet FILE.png] [--wav DIR]\n");
+            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR]\n");
             return 2;
         }
     }
-    if (assets.empty() || (out.empty() && sheet_file.empty() && wav_dir.empty())) {
-        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--sheet FILE.png] [--wav DIR]\n");
+    if (!assets.empty() && !scripts_file.empty()) write_scripts(fs::path(assets) / "scripts", scripts_file);
+    if (assets.empty() || (out.empty() && sheet_file.empty() && wav_dir.empty() && scripts_file.empty())) {
+        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR]\n");
         return 2;
     }
+    if (out.empty() && sheet_file.empty() && wav_dir.empty()) return 0;
 
     std::vector<built_loop> loops;
     for (const auto& r : registered_loops()) loops.push_back({r.name, r.make()});
