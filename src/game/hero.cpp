@@ -128,7 +128,8 @@ void check_keys() {
         pause(60, 0);
         erase_text(100, 80, ">> Sound Off <<");
     }
-    if (control == 0) return;
+    // Escape may have just cleared the cast: then there is no hero to move.
+    if (control == 0 || ego == nullptr) return;
     if (joystick_used == 1 && demo_mode == 0) {
         joystick_control();
         return;
