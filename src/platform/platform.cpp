@@ -695,6 +695,11 @@ std::string data_file_path(const char* name) {
     if (n == "data.mbx" && !cfg.data_file.empty()) return cfg.data_file;
     std::error_code ec;
     if (std::filesystem::is_regular_file(n, ec)) return n;
+    // The other data files are also looked for beside the --data archive.
+    if (!cfg.data_file.empty()) {
+        auto beside_data = std::filesystem::path(cfg.data_file).parent_path() / n;
+        if (std::filesystem::is_regular_file(beside_data, ec)) return beside_data.string();
+    }
     if (!exe_dir.empty()) {
         auto beside = std::filesystem::path(exe_dir) / n;
         if (std::filesystem::is_regular_file(beside, ec)) return beside.string();

@@ -68,7 +68,8 @@ void console_write(const char* text);
 void console_error(const char* text);
 
 // Where a data file is: the --data file for the archive, else NAME in the
-// working directory, beside the executable, then the installed data dir.
+// working directory, beside the --data archive, beside the executable,
+// then the installed data dir.
 std::string data_file_path(const char* name);
 void set_executable_path(const char* argv0);
 

@@ -90,13 +90,14 @@ outcome play(int round, const std::vector<script>& entries, uint32_t seed, int a
     cfg.headless = true;
     cfg.data_file = BRAMBLEJACK_DATA_FILE;
     cfg.seed_set = true;
-    cfg.seed = seed;
+    cfg.seed = seed * 7919u % 8640000u;
     platform::start(cfg, nullptr);
     stop_all();
     the_preloads->reset_fast_loops();
-    // Every replay from the same state: only the seed differs.
-    last_rand = 123;
-    rtl_srand(1);
+    // Every replay from a state the seed gives: the clock and the random
+    // source differ from seed to seed as they do between real demos.
+    last_rand = static_cast<uint16_t>(seed * 2654435761u >> 16);
+    rtl_srand(seed);
     score_count = 0;
     score_updated = 0;
     space_bar_been_up = 0;
@@ -249,7 +250,8 @@ int main(int argc, char** argv) {
         }
         std::vector<script> list(entries, entries + kScriptEntries);
         for (int s = 1; s <= seeds; ++s) {
-            const outcome o = play(round, list, static_cast<uint32_t>(s), 600);
+            // Seeds the plan was not made with.
+            const outcome o = play(round, list, static_cast<uint32_t>(1000 + s), 600);
             std::printf("seed %d: %s, %d hits, %d frames\n", s,
                         o.cleared ? "cleared" : o.died ? "died" : "alive", o.progress, o.frames);
         }
