@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <utility>
 
 #include "support/archive_writer.h"
 #include "support/game_archive.h"
@@ -43,36 +42,31 @@ TEST_F(Startup, SameRunTwiceGivesIdenticalScreens) {
     EXPECT_EQ(a, read_file(dir + "/b.png"));
 }
 
-TEST_F(Startup, TitlePictureShowsThenTheGameStarts) {
-    auto r = run_game({"--headless", "--frames", "500", "--shot", "100:title.png", "--shot",
-                       "480:game.png"},
+TEST_F(Startup, SplashThenTheTitleMenuAndDebugModeGoesStraightToARoom) {
+    auto r = run_game({"--headless", "--frames", "500", "--shot", "100:splash.png", "--shot",
+                       "480:title.png", "--log", "run.log"},
                       dir);
     ASSERT_EQ(r.status, 0) << r.err;
+    rgb_image splash;
+    ASSERT_TRUE(read_png(dir + "/splash.png", &splash));
+    EXPECT_EQ(splash.at(80, 50), 0xFF0000u);  // in the picture's own colours
+    EXPECT_EQ(splash.at(240, 50), 0x00FF00u);
+    EXPECT_EQ(splash.at(80, 150), 0x0000FFu);
+    EXPECT_EQ(splash.at(319, 199), 0xFFFFFFu);
+    // Then the title menu waits for the player: no room has begun.
     rgb_image title;
     ASSERT_TRUE(read_png(dir + "/title.png", &title));
-    EXPECT_EQ(title.at(80, 50), 0xFF0000u);  // in the picture's own colours
-    EXPECT_EQ(title.at(240, 50), 0x00FF00u);
-    EXPECT_EQ(title.at(80, 150), 0x0000FFu);
-    EXPECT_EQ(title.at(319, 199), 0xFFFFFFu);
+    EXPECT_NE(title.at(80, 50), 0xFF0000u);
+    EXPECT_NE(title.at(240, 50), 0x00FF00u);
+    EXPECT_EQ(read_file(dir + "/run.log").find("start_room"), std::string::npos);
 
-    // Debug mode skips the picture: the first room is up at once, the same
-    // room the normal start shows once it has faded in (the fade stops one
-    // step of the colour table short of the full colours).
-    r = run_game({"-walnut", "--headless", "--frames", "100", "--shot", "50:debug.png"}, dir);
+    // Debug mode skips the splash and the menu: the first room is up at once.
+    r = run_game({"-walnut", "--headless", "--frames", "100", "--log", "debug.log"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    rgb_image game;
-    ASSERT_TRUE(read_png(dir + "/game.png", &game));
-    rgb_image debug;
-    ASSERT_TRUE(read_png(dir + "/debug.png", &debug));
-    for (auto [x, y] : {std::pair{5, 5}, std::pair{300, 20}, std::pair{319, 199}}) {
-        EXPECT_NE(debug.at(x, y), title.at(x, y)) << x << "," << y;
-        for (int shift : {0, 8, 16}) {
-            const int g = static_cast<int>(game.at(x, y) >> shift & 0xFF);
-            const int d = static_cast<int>(debug.at(x, y) >> shift & 0xFF);
-            EXPECT_LE(d - g, 5) << x << "," << y;
-            EXPECT_GE(d - g, 0) << x << "," << y;
-        }
-    }
+    const std::string log = read_file(dir + "/debug.log");
+    ASSERT_EQ(log.rfind("{\"tick\":", 0), 0u) << log;
+    EXPECT_LT(std::stol(log.substr(8)), 40) << log;
+    EXPECT_NE(log.find("\"event\":\"start_room\""), std::string::npos) << log;
 }
 
 TEST_F(Startup, F10QuitsWithTheExitText) {
