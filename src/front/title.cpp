@@ -94,6 +94,10 @@ void start_title_loop() {
     game_display->add_cycle(192, 239, 2);
     game_display->start_cycling();
 
+    // Escape that ended the game may still be down; on the menu it would
+    // quit the program at once. The player has to let go first.
+    while (down(kEsc)) wait_in_menu();
+
     int selection = 0;
     cursor_x = 61;
     cursor_y = 66;
