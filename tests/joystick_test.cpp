@@ -30,5 +30,11 @@ TEST(Joystick, FirstPollWithAStickFixesTheRestAt64) {
         EXPECT_EQ(JOYSTICKBUTTON(1), r.b1);
     }
     EXPECT_EQ(JOYSTICKBUTTON(2), 0);
+
+    // The pad pulled out: it reads nothing, and the hero stands still.
+    joystick_take_poll({});
+    EXPECT_EQ(JOYSTICKX(), 64);
+    EXPECT_EQ(JOYSTICKY(), 64);
+    EXPECT_EQ(JOYSTICKBUTTON(0), 0);
     joystick_reset();
 }

@@ -8,8 +8,9 @@ int rest_x = 0;
 int rest_y = 0;
 
 int scaled(int count, int rest) {
-    // Before a stick has been seen, report the middle: nothing moves.
-    if (rest <= 0) return 64;
+    // Before a stick has been seen, or once it is gone (a pad pulled out
+    // reads 0), report the middle: nothing moves.
+    if (rest <= 0 || count <= 0) return 64;
     return count * 64 / rest;
 }
 
