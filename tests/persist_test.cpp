@@ -26,6 +26,9 @@ protected:
         old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         for (auto& k : gr_keys) k = 0;
+        for (auto& round : demo_scripts) {
+            for (auto& e : round) e = {0, 0};
+        }
         stop_script();
         // Headless: the recorder's signal tones take no time.
         platform::config cfg;
@@ -193,4 +196,22 @@ TEST_F(Scripts, TextFormRejectsWhatItCannotPlay) {
     for (int i = 0; i < 76; ++i) long_script += "pause 1\n";
     EXPECT_FALSE(parse_script_text(long_script, "a.txt", entries, &error));
     EXPECT_EQ(error, "a.txt:76: more than 75 entries");
+}
+
+TEST_F(Scripts, AFullScriptTakesNoMoreEntriesAndIgnoresEsc) {
+    record_script(1);
+    // Key, then nothing, in turns: two entries every two frames.
+    for (int f = 0; f < 200; ++f) {
+        gr_keys[57] = static_cast<uint8_t>(f % 2 == 0 ? 1 : 0);
+        script_doit(1);
+    }
+    EXPECT_EQ(script_index, kScriptEntries);
+    EXPECT_EQ(demo_scripts[1][74].key, 57);  // the 75th entry, then no more
+    gr_keys[57] = 0;
+    gr_keys[1] = 1;
+    script_doit(1);
+    EXPECT_EQ(script_recording, 1);  // full: Esc no longer ends it
+    stop_recording();
+    EXPECT_EQ(script_recording, 0);
+    for (int r : {0, 2, 6}) EXPECT_EQ(demo_scripts[r][0].key, 0);  // other rounds untouched
 }
