@@ -126,10 +126,16 @@ void collect(actor* me) {
 void add_pup(int16_t x_in, int16_t y_in) {
     if (pup_count >= 2 || y_in > 240) return;
     ++pup_count;
+    // my_rand reseeds from the clock, and the clock moves only between
+    // frames: within one frame its draws can circle for ever among kinds
+    // that are not allowed. After that many misses, step on to the next
+    // allowed kind rather than wait for a clock that won't move.
     int kind = 0;
+    int misses = 0;
     do {
         kind = my_rand() % 11;
-    } while (!allowed(kind));
+    } while (!allowed(kind) && ++misses < 1000);
+    while (!allowed(kind)) kind = (kind + 1) % 11;
     if (kind == kCross) ++got_a_cross;
     if (kind == kWarp) ++got_a_warp;
 
