@@ -240,3 +240,35 @@ TEST_F(Rooms, ShotsLeaveThroughTheShield) {
         EXPECT_LT(actors(3)[0]->y + actors(3)[0]->height, ego->y) << "phase " << phase;
     }
 }
+
+TEST_F(Rooms, ADeathVoiceIsFoundEvenWhenTheDrawsCircle) {
+    begin(0);
+    // Within a frame the random source is a fixed function of its last
+    // value: look for a start whose draws only ever repeat the last voice.
+    int found = -1;
+    uint8_t last = 0;
+    for (int f = 0; f < 140 && found < 0; ++f) {
+        for (uint8_t voice = 0; voice < 3 && found < 0; ++voice) {
+            for (int start = 0; start < 65536 && found < 0; ++start) {
+                last_rand = static_cast<uint16_t>(start);
+                if (my_rand() % 3 != voice) continue;
+                bool stuck = true;
+                for (int i = 0; i < 1500 && stuck; ++i) stuck = (my_rand() & 3) == voice;
+                if (stuck) {
+                    found = start;
+                    last = voice;
+                }
+            }
+        }
+        if (found < 0) frame();  // the clock moves on
+    }
+    ASSERT_GE(found, 0) << "no circling start in two seconds of clock";
+    last_death_voc = last;
+    last_rand = static_cast<uint16_t>(found);
+    EXPECT_EQ(next_death_voice(), last + 1);
+    // From any other start the draws give another voice at once.
+    for (int start = 0; start < 2000; start += 7) {
+        last_rand = static_cast<uint16_t>(start);
+        EXPECT_NE(next_death_voice(), last);
+    }
+}

@@ -252,6 +252,17 @@ void end_room() {
     }
 }
 
+uint8_t next_death_voice() {
+    uint16_t v = my_rand() % 3;
+    // The clock the random source reads stands still within a frame, so its
+    // draws can circle among values that all repeat the last voice: after
+    // that many, the next voice is taken instead.
+    int misses = 0;
+    while (v == last_death_voc && ++misses < 1000) v = my_rand() & 3;
+    if (v == last_death_voc) v = static_cast<uint16_t>((last_death_voc + 1) & 3);
+    return static_cast<uint8_t>(v);
+}
+
 void kill_ego() {
     hide_stop_flag();
     hide_shield_flag();
@@ -272,9 +283,8 @@ void kill_ego() {
         game_snd_manager->play_voc("gameover");
     } else {
         --men;
-        uint16_t v = my_rand() % 3;
-        while (v == last_death_voc) v = my_rand() & 3;
-        last_death_voc = static_cast<uint8_t>(v);
+        const uint8_t v = next_death_voice();
+        last_death_voc = v;
         static const char* const kDeathVoices[4] = {"death1", "death2", "death3", "death4"};
         game_snd_manager->play_voc(kDeathVoices[v]);
     }

@@ -9,6 +9,8 @@
 void start_room(uint8_t is_new);
 void end_room();
 void kill_ego();
+// The death voice to play: 0 to 3, never last_death_voc.
+uint8_t next_death_voice();
 void burst_animation(int16_t cycles);
 void load_boss_round_loops();
 void load_default_fast_loops();
