@@ -46,10 +46,16 @@ geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "960x720" ] || fail "window is $geometry, not 960x720"
 
 # The title picture of the test archive: red, green, blue and white quarters.
-import -window "$wid" shot.png
+# The window opens on a blank page; the picture follows once the start-up
+# has loaded what it needs (slower under the sanitizers), so look a few times.
+colour_at() { convert shot.png -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p'; }
+for _ in $(seq 25); do
+    import -window "$wid" shot.png
+    [ "$(colour_at 240 180)" = "FF0000" ] && break
+    sleep 0.2
+done
 size=$(identify -format '%wx%h' shot.png)
 [ "$size" = "960x720" ] || fail "screenshot is $size"
-colour_at() { convert shot.png -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p'; }
 for spot in "240 180 FF0000" "720 180 00FF00" "240 540 0000FF" "720 540 FFFFFF"; do
     set -- $spot
     got=$(colour_at "$1" "$2")
