@@ -18,8 +18,6 @@
 
 namespace {
 
-const a_boss& stage_boss() { return *all_stages[game_stage < kStageCount ? game_stage : 0].boss; }
-
 actor* make_body(doit_fn doit, mover_fn mover, int16_t x_step, int16_t y_step, const char* loop_name,
                  uint16_t px, uint16_t py) {
     boss = game_cast->add(doit, mover, 1);
@@ -95,8 +93,9 @@ void mimic_boss(actor* me, int16_t* x_in, int16_t* y_in) {
 
 // ---- boss1: a head with eyes that follow the hero, dropping aliens
 
+// Each boss is built from its own record, whichever stage names it.
 void boss1_init() {
-    const a_boss& b = stage_boss();
+    const a_boss& b = boss1;
     max_alien = 2;
     ball_count = 1;
     actor* body = make_body(boss1_doit, boss1_mover, 4, 2, b.body, 240, 35);
@@ -122,7 +121,7 @@ void boss1_doit(actor* me) {
     const uint8_t c = (d > -10 && d < 10) ? 1 : (d <= -10 ? 2 : 0);
     if (me->aux_act1 != nullptr) {
         char eye_name[15];
-        std::snprintf(eye_name, sizeof eye_name, "%s", stage_boss().eyes);
+        std::snprintf(eye_name, sizeof eye_name, "%s", boss1.eyes);
         me->aux_act1->new_loop(eye_name, c);
     }
     if (dying(me)) {
@@ -180,7 +179,7 @@ void boss1_mover(actor* me, int16_t* x_in, int16_t* y_in) {
 // ---- boss2: the Death Bot, waving its arms and raining fireballs
 
 void boss2_init() {
-    const a_boss& b = stage_boss();
+    const a_boss& b = boss2;
     ball_count = 1;
     actor* body = make_body(boss2_doit, boss2_mover, 4, 0, b.body, 160, 20);
     actor* right = make_part(b.extra[0], b.ex1_offset[0], b.ex1_offset[1]);
@@ -271,7 +270,7 @@ void boss2_mover(actor* me, int16_t* x_in, int16_t* y_in) {
 // ---- boss3: a beating heart in a shell, throwing balls and aliens
 
 void boss3_init() {
-    const a_boss& b = stage_boss();
+    const a_boss& b = boss3;
     ball_count = 1;
     actor* body = make_body(boss3_doit, boss3_mover, 2, 1, b.body, 200, 20);
     actor* heart = make_part(b.eyes, b.e_offset[0], b.e_offset[1]);
