@@ -1119,3 +1119,62 @@ TEST(BossEndScenario, TheRealGameEndsWhenItsBossFalls) {
     EXPECT_EQ(table[13], 1);
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// A stage of our own, as a further edition would write one: the shipped
+// rounds, and the boss of the test's choice at the end.
+class BossStages : public GameStage {
+protected:
+    void TearDown() override {
+        game_stages = all_stages;
+        game_stage_count = 1;
+        GameStage::TearDown();
+    }
+    // Plays the boss round of a one-stage game whose boss is `b` until the
+    // game is over: every shot hits, the hero can't die, Space passes the
+    // about pages. Returns the hits the boss took.
+    int play_boss(const a_boss* b, const char* name) {
+        stage = all_stages[0];
+        stage.boss = b;
+        stage.boss_name = name;
+        game_stages = &stage;
+        game_stage_count = 1;
+        begin(7);
+        EXPECT_EQ(boss_round, 1);
+        EXPECT_NE(boss, nullptr);
+        const size_t before = events("boss_hit").size();
+        for (int f = 0; f < 3000 && game_finished == 0; ++f) {
+            god_mode = 1;
+            if (boss != nullptr && boss->aux_int3 == 0 && f % 3 == 0) boss->set(sig_hit);
+            hold(kSpaceKey);  // the about pages wait for it
+            frame();
+        }
+        const int hits = static_cast<int>(events("boss_hit").size() - before);
+        release(kSpaceKey);
+        return hits;
+    }
+    a_stage stage{};
+};
+
+}  // namespace
+
+TEST_F(BossStages, BossOneAndBossThreeEndTheirStageAsTheShippedBossDoes) {
+    struct row {
+        const a_boss* b;
+        const char* name;
+        int hits;
+        const char* body;
+    };
+    for (const row& r : {row{&boss1, "Boss One", 17, "bs1_bod.l"}, row{&boss3, "Boss Three", 23, "bs3_bod.l"}}) {
+        kit.effects.clear();
+        EXPECT_EQ(play_boss(r.b, r.name), r.hits) << r.name;
+        EXPECT_EQ(game_finished, 1) << r.name;
+        EXPECT_EQ(game_stage, 1) << r.name;
+        EXPECT_EQ(game_round, 0) << r.name;
+        const auto ends = events("end_room");
+        ASSERT_FALSE(ends.empty()) << r.name;
+        EXPECT_EQ(field(ends.back(), "round"), 7) << r.name;
+        ASSERT_NE(the_preloads->find(r.body), nullptr) << r.name;
+    }
+}

@@ -56,6 +56,11 @@ const a_stage all_stages[1] = {
       &all_rounds[5], &all_rounds[6]}},
 };
 
+const a_stage* game_stages = all_stages;
+uint8_t game_stage_count = 1;
+
+const a_stage& current_stage() { return game_stages[game_stage < game_stage_count ? game_stage : 0]; }
+
 namespace {
 
 bool odd_round() { return (game_round & 1) != 0; }

@@ -55,7 +55,13 @@ extern const a_boss boss1;
 extern const a_boss boss2;
 extern const a_boss boss3;
 extern const a_stage all_stages[1];
-constexpr int kStageCount = 1;
+
+// The stages the game plays, in order: all_stages, unless a test or a
+// further edition points elsewhere. A game is finished after the last.
+extern const a_stage* game_stages;
+extern uint8_t game_stage_count;
+// The stage being played (the first again past the end).
+const a_stage& current_stage();
 
 // Room setups: each places its balls with add_ball.
 void one_small();

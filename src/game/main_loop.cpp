@@ -182,7 +182,7 @@ void qrv_doit() {
             }
         }
     }
-    if (ego != nullptr) all_stages[game_stage < kStageCount ? game_stage : 0].stage_doit();
+    if (ego != nullptr) current_stage().stage_doit();
 
     if (room_done == 0 && ball_count != 0) return;
     if (ego != nullptr && ego->position != 2) {

@@ -87,7 +87,7 @@ void start_room(uint8_t is_new) {
     balls_frozen = room_done = shot_count = alien_count = flyer_in_cast = 0;
     shld_on = ball_count = pup_count = ball_hit_count = 0;
 
-    const a_stage& stage = all_stages[game_stage < kStageCount ? game_stage : 0];
+    const a_stage& stage = current_stage();
     game_snd_manager->play_song(stage.cmf_file);
 
     if (game_round != 0 && game_round % 7 == 0) {
@@ -244,7 +244,7 @@ void end_room() {
     ++game_round;
     if (boss_round != 0) {
         ++game_stage;
-        if (game_stage == kStageCount) {
+        if (game_stage == game_stage_count) {
             game_finished = 1;
             show_about();
         }
