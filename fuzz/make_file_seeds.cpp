@@ -6,18 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "seed_writer.h"
+
 namespace {
-
-void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string le(unsigned long v, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
-    return s;
-}
 
 std::string record(const std::string& name, unsigned long score, int finished) {
     std::string n = name.substr(0, 9);

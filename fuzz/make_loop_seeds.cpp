@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "seed_writer.h"
 
-void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+namespace {
 
 // A cel of w x h: a filled disc with a hole, so masks have both kinds of bits.
 std::string cel(int w, int h) {

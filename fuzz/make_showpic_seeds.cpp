@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "seed_writer.h"
 
-void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+namespace {
 
 std::vector<uint8_t> table() {
     std::vector<uint8_t> rgb(768);

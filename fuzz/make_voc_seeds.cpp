@@ -3,18 +3,9 @@
 #include <fstream>
 #include <string>
 
+#include "seed_writer.h"
+
 namespace {
-
-void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string le(unsigned long v, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
-    return s;
-}
 
 std::string block(int type, const std::string& data) {
     return static_cast<char>(type) + le(data.size(), 3) + data;

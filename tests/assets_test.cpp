@@ -16,6 +16,7 @@
 #include "engine/pic.h"
 #include "modex/modex.h"
 #include "kit/archive.h"
+#include "game/levels.h"
 #include "support/archive_writer.h"
 #include "support/fatal.h"
 #include "support/run_game.h"
@@ -38,20 +39,14 @@ const std::vector<std::string> kOtherLoops = {"shot.l", "snot.l", "shld.l", "hit
                                               "cursor.l", "bs1_bod.l", "bs1_eye.l", "bs1_mth.l",
                                               "bs2_bod.l", "bs2_la.l", "bs2_ra.l", "bs3_bod.l",
                                               "heart.l"};
-// The ball sets: large, medium, small, tiny; a set without a large ball
-// repeats its medium loop.
-const std::vector<std::vector<std::string>> kBallSets = {
-    {"lb_yel.l", "mb_yel.l", "sb_yel.l", "tb_yel.l"},
-    {"mb_clr0.l", "mb_clr0.l", "sb_clr0.l", "tb_clr0.l"},
-    {"mb_green.l", "mb_green.l", "sb_green.l", "tb_green.l"},
-    {"lb_clear.l", "mb_clear.l", "sb_clear.l", "tb_clear.l"},
-    {"lb_brn.l", "mb_brn.l", "sb_brn.l", "tb_brn.l"},
-    {"mb_jr1.l", "mb_jr1.l", "sb_jr1.l", "tb_jr1.l"},
-    {"mb_jr2.l", "mb_jr2.l", "sb_jr2.l", "tb_jr2.l"},
-    {"lb_jr3.l", "mb_jr3.l", "sb_jr3.l", "tb_jr3.l"},
-    {"lb_stn.l", "mb_stn.l", "sb_stn.l", "tb_stn.l"},
-    {"mb_rdgr.l", "mb_rdgr.l", "sb_rdgr.l", "tb_rdgr.l"},
-};
+// The game's ball sets: large, medium, small, tiny; a set without a large
+// ball repeats its medium loop.
+std::vector<std::vector<std::string>> ball_sets() {
+    std::vector<std::vector<std::string>> sets;
+    for (const a_ball& b : balls) sets.push_back({b.bb_name, b.mb_name, b.sb_name, b.tb_name});
+    return sets;
+}
+const std::vector<std::vector<std::string>> kBallSets = ball_sets();
 
 std::vector<std::string> all_loops() {
     std::vector<std::string> names = kHeroLoops;

@@ -3,13 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "game/globals.h"
-#include "platform/platform.h"
+#include "persist/raw_file.h"
 
 score_element game_highs[kScoreEntries] = {};
 
@@ -17,11 +15,6 @@ namespace {
 
 const char* const kFile = "high.scr";
 char element_text[16];
-
-void report_error() {
-    const std::string line = std::string("Error: ") + std::strerror(errno) + "\n";
-    platform::console_error(line.c_str());
-}
 
 void set_score(score_element& e, uint32_t s) {
     for (int i = 0; i < 4; ++i) e.score[i] = static_cast<uint8_t>(s >> (8 * i) & 0xFF);
@@ -55,42 +48,13 @@ void init_scores_file() {
 }
 
 void save_all_scores() {
-    // Over the start of the file: whatever follows the table stays.
-    const int fd = ::open(kFile, O_RDWR | O_CREAT, 0644);
-    if (fd < 0) {
-        report_error();
-        return;
-    }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(game_highs);
-    size_t done = 0;
-    while (done < static_cast<size_t>(kScoreFileBytes)) {
-        const ssize_t n = ::write(fd, bytes + done, kScoreFileBytes - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            report_error();
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
+    write_file_start(kFile, reinterpret_cast<const uint8_t*>(game_highs), kScoreFileBytes);
 }
 
 void load_scores_in() {
-    const int fd = ::open(kFile, O_RDONLY);
-    if (fd < 0) {
-        report_error();
-        return;
-    }
     uint8_t image[kScoreFileBytes];
-    size_t got = 0;
-    while (got < sizeof image) {
-        const ssize_t n = ::read(fd, image + got, sizeof image - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    scores_from_bytes(image, static_cast<int>(got));
+    const long got = read_file_start(kFile, image, sizeof image);
+    if (got >= 0) scores_from_bytes(image, static_cast<int>(got));
 }
 
 void scores_from_bytes(const uint8_t* in, int length) {

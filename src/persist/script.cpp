@@ -1,14 +1,11 @@
 #include "persist/script.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "engine/key.h"
 #include "kit/worx.h"
+#include "persist/raw_file.h"
 #include "platform/platform.h"
 
 script demo_scripts[kScriptRounds][kScriptEntries] = {};
@@ -28,11 +25,6 @@ void tone(unsigned hz, unsigned ms) {
     speaker_sound(hz);
     platform::delay_ms(ms);
     speaker_nosound();
-}
-
-void report_error() {
-    const std::string line = std::string("Error: ") + std::strerror(errno) + "\n";
-    platform::console_error(line.c_str());
 }
 
 void release_all_keys() {
@@ -176,43 +168,16 @@ void scripts_from_bytes(const uint8_t* in, int length) {
 }
 
 void save_all_scripts() {
-    // Written over the start of the file; anything after stays.
-    const int fd = ::open("scripts.qrv", O_WRONLY | O_CREAT, 0644);
-    if (fd < 0) {
-        report_error();
-    } else {
-        uint8_t image[kScriptFileBytes];
-        scripts_to_bytes(image);
-        size_t done = 0;
-        while (done < sizeof image) {
-            const ssize_t n = ::write(fd, image + done, sizeof image - done);
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR) continue;
-                report_error();
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        ::close(fd);
-    }
+    uint8_t image[kScriptFileBytes];
+    scripts_to_bytes(image);
+    write_file_start("scripts.qrv", image, sizeof image);
+    // The saved tone sounds whether or not the file could be written.
     tone(2500, 1500);
 }
 
 void load_all_scripts() {
     const std::string path = platform::data_file_path("scripts.mbx");
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        report_error();
-        return;
-    }
     uint8_t image[kScriptFileBytes];
-    size_t got = 0;
-    while (got < sizeof image) {
-        const ssize_t n = ::read(fd, image + got, sizeof image - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    scripts_from_bytes(image, static_cast<int>(got));
+    const long got = read_file_start(path.c_str(), image, sizeof image);
+    if (got >= 0) scripts_from_bytes(image, static_cast<int>(got));
 }

@@ -1,0 +1,54 @@
+#include "persist/raw_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+void report_file_error() {
+    const std::string line = std::string("Error: ") + std::strerror(errno) + "\n";
+    platform::console_error(line.c_str());
+}
+
+long read_file_start(const char* path, uint8_t* out, size_t n) {
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) {
+        report_file_error();
+        return -1;
+    }
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, out + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    return static_cast<long>(got);
+}
+
+bool write_file_start(const char* path, const uint8_t* bytes, size_t n) {
+    const int fd = ::open(path, O_RDWR | O_CREAT, 0644);
+    if (fd < 0) {
+        report_file_error();
+        return false;
+    }
+    size_t done = 0;
+    bool ok = true;
+    while (done < n) {
+        const ssize_t w = ::write(fd, bytes + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            report_file_error();
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    ::close(fd);
+    return ok;
+}
