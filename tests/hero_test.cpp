@@ -2,6 +2,8 @@
 // the jump, the shots; the special and debug keys; what a hit on him does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -21,6 +23,8 @@
 #include "platform/bios_keyboard.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
+#include "persist/script.h"
+#include "support/archive_writer.h"
 #include "support/game_stage.h"
 
 namespace {
@@ -589,6 +593,44 @@ TEST_F(DebugKeys, ThreeAndFourShowAPageUntilAKey) {
         EXPECT_FALSE(platform::bios_key_ready());
         EXPECT_EQ(vga.start_address, page_offsets[displayed_page]);
     }
+}
+
+TEST_F(DebugKeys, CSwitchesTheSoundDeviceAndTheTopRowWorksTheScripts) {
+    quiet_room();
+    // C: the card gives way to the speaker (and back), after a key.
+    ASSERT_EQ(card_present, 1);
+    platform::bios_flush_buffer();
+    {
+        retrace_spy spy([](int n) {
+            if (n == 5) type_key_a();
+        });
+        tap(kCKey);
+    }
+    EXPECT_EQ(card_present, 0);
+    {
+        retrace_spy spy([](int n) {
+            if (n == 5) type_key_a();
+        });
+        tap(kCKey);
+    }
+    EXPECT_EQ(card_present, 1);
+
+    // 7 records the round's script, 8 plays it, 9 saves, 0 loads.
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    tap(digit_key(7));
+    EXPECT_EQ(script_recording, 1);
+    tap(digit_key(8));
+    EXPECT_EQ(script_recording, 0);
+    EXPECT_EQ(script_playing, 1);
+    tap(digit_key(9));
+    EXPECT_EQ(std::filesystem::file_size(dir + "/scripts.qrv"), 2100u);
+    demo_scripts[0][0] = {0, 0};
+    write_raw(dir + "/scripts.mbx", std::string("\x39\0\x07\0", 4));
+    tap(digit_key(0));
+    EXPECT_EQ(demo_scripts[0][0].key, 57);
+    EXPECT_EQ(demo_scripts[0][0].cycles, 7);
+    std::filesystem::current_path(old);
 }
 
 // ---------------------------------------------------------------------------

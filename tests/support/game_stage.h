@@ -22,7 +22,7 @@
 #include "support/fatal.h"
 
 // Scan codes of the keys the game reads.
-constexpr uint8_t kEscKey = 1, kCtrlKey = 29, kSKey = 31, kZKey = 44, kAltKey = 56,
+constexpr uint8_t kEscKey = 1, kCtrlKey = 29, kSKey = 31, kZKey = 44, kCKey = 46, kAltKey = 56,
                   kSpaceKey = 57, kUpKey = 72, kLeftKey = 75, kRightKey = 77, kDownKey = 80;
 // Top-row digits: scan code of digit d (1..9) is d + 1, of 0 is 11.
 constexpr uint8_t digit_key(int d) { return static_cast<uint8_t>(d == 0 ? 11 : d + 1); }
