@@ -130,7 +130,7 @@ void draw_splash(picture& p) {
     screen_kit::moss_from_behind(c, kMossX, kFloor, kMossScale, kOutline);
     draw_logo(c);
     screen_kit::centred_text(c, 160, 52, "Moss against the bouncing brambles", pal::light_grey, kOutline, false);
-    screen_kit::shadow_text(c, 4, 191, "Shareware v1.0", pal::grey, kOutline, false);
+    screen_kit::shadow_text(c, 4, 191, "Freeware v1.0", pal::grey, kOutline, false);
 }
 
 const art_registrar splash("pic_0.pcx", draw_splash);

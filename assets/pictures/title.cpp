@@ -118,7 +118,7 @@ void draw_key_art(canvas& c) {
 }
 
 void draw_footer(canvas& c) {
-    screen_kit::shadow_text(c, 8, 190, "Shareware v1.0", pal::grey, pal::deep_shadow, false);
+    screen_kit::shadow_text(c, 8, 190, "Freeware v1.0", pal::grey, pal::deep_shadow, false);
     screen_kit::shadow_text(c, 320 - 8 - canvas::text_width("(c) Bramblejack Team"), 190, "(c) Bramblejack Team",
                             pal::grey, pal::deep_shadow, false);
 }
