@@ -696,6 +696,35 @@ TEST_F(KitArchive, HeadlessTheFrameClockPullsTheMixerIntoTheWavFile) {
     EXPECT_EQ(sox_field(quiet, "RMS     amplitude"), 0.0) << quiet;
 }
 
+TEST(HeadlessOutput, AToneShorterThanAFrameIsWrittenForItsLength) {
+    // The beep: the speaker on, 20 ms waited, off again, all inside a frame.
+    const std::string dir = make_temp_dir();
+    platform::config cfg;
+    cfg.headless = true;
+    cfg.pc_speaker = true;
+    cfg.wav_file = dir + "/beep.wav";
+    platform::start(cfg, nullptr);
+    start_audio(platform::pc_speaker_only());
+    speaker_sound(800);
+    platform::delay_ms(20);
+    speaker_nosound();
+    platform::wait_tick();
+    platform::close_audio();
+    const std::string wav = read_file(cfg.wav_file);
+    constexpr size_t kBeepFrames = 882;  // 20 ms at 44,100 Hz
+    ASSERT_EQ(wav.size(), 44u + (kBeepFrames + 630u) * 4u);
+    auto sample = [&](size_t frame) {
+        return static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 4 * frame]) |
+                                    static_cast<uint8_t>(wav[45 + 4 * frame]) << 8);
+    };
+    int loud = 0;
+    for (size_t f = 0; f < kBeepFrames; ++f) loud += sample(f) != 0 ? 1 : 0;
+    EXPECT_GT(loud, static_cast<int>(kBeepFrames / 2));
+    for (size_t f = kBeepFrames; f < kBeepFrames + 630; ++f) ASSERT_EQ(sample(f), 0) << f;
+    set_sound_kit(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CommandLine, SoundOptions) {
     const char* args[] = {"bramblejack", "--pc-speaker", "--wav", "out.wav"};
     auto cl = platform::parse_command_line(4, args);

@@ -75,7 +75,35 @@ bool key_from_name(const std::string& name, key_id* out) {
         *out = {static_cast<uint8_t>(code), false, false};
         return true;
     }
+    if (lower.rfind("e0+", 0) == 0 && parse_number(lower.substr(3), 1, 127, &code)) {
+        *out = {static_cast<uint8_t>(code), true, false};
+        return true;
+    }
     return false;
+}
+
+std::string key_name(const key_id& key) {
+    auto same = [&](const key_id& k) {
+        return k.code == key.code && k.extended == key.extended && k.is_pause == key.is_pause;
+    };
+    for (const auto& k : kNamedKeys) {
+        if (same(k.key)) {
+            std::string name = k.name;
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            return name;
+        }
+    }
+    if (key.extended) {
+        // Without its prefix it would be another key (Home is keypad 7).
+        return "E0+" + std::to_string(key.code);
+    }
+    for (int i = 0; i < 26; ++i) {
+        if (kLetterCodes[i] == key.code) return std::string(1, static_cast<char>('A' + i));
+    }
+    for (int i = 0; i < 10; ++i) {
+        if (kDigitCodes[i] == key.code) return std::string(1, static_cast<char>('0' + i));
+    }
+    return std::to_string(key.code);
 }
 
 std::vector<uint8_t> scan_bytes(const key_id& key, bool down) {

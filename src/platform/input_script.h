@@ -7,7 +7,8 @@
 //   # comment
 //
 // KEY is a name (Esc, Enter, Space, Backspace, Left, Right, Up, Down, Alt,
-// Ctrl, Shift, F1..F12, Pause, A..Z, 0..9) or a decimal scan code 1..127.
+// Ctrl, Shift, F1..F12, Pause, A..Z, 0..9), a decimal scan code 1..127, or
+// E0+ and a decimal code for an extended key (E0+71 is Home: 0xE0 0x47).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,9 @@ struct input_script {
 
 // Looks a key name (case-insensitive) or decimal code up; false if unknown.
 bool key_from_name(const std::string& name, key_id* out);
+// What a script calls the key: its name when it has one, else its code, so
+// that key_from_name gives the same key back.
+std::string key_name(const key_id& key);
 
 // Parses a script; on error returns false and says "FILE:LINE: what".
 bool parse_input_script(const std::string& text, const std::string& file_name,

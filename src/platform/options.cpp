@@ -37,6 +37,8 @@ const char* usage_text() {
            "  --wav FILE        write everything the mixer produced as a WAV file\n"
            "  --log FILE        write game events as JSON lines\n"
            "  --seed N          the time of day at start, in hundredths of a second\n"
+           "  --record FILE     write this run's key events, with its seed, as an input\n"
+           "                    script: --headless --input FILE plays the run again\n"
            "  --help, --version\n";
 }
 
@@ -100,6 +102,10 @@ parsed_command_line parse_command_line(int argc, const char* const* argv) {
             const char* v = value(a);
             if (v == nullptr || *v == '\0') return fail("--log needs a file");
             out.cfg.log_file = v;
+        } else if (std::strcmp(a, "--record") == 0) {
+            const char* v = value(a);
+            if (v == nullptr || *v == '\0') return fail("--record needs a file");
+            out.cfg.record_file = v;
         } else if (std::strcmp(a, "--shot") == 0) {
             const char* v = value(a);
             const char* colon = v != nullptr ? std::strchr(v, ':') : nullptr;

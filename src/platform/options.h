@@ -26,6 +26,7 @@ struct config {
     bool pc_speaker = false;  // no sound card: only the speaker sounds
     std::string wav_file;     // everything the mixer produced, as a WAV file
     std::string log_file;     // game events as JSON lines
+    std::string record_file;  // this run's key events by tick, as an input script
 };
 
 enum class parse_result { run, help, version, error };

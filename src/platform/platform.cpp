@@ -55,12 +55,19 @@ bool joystick_ready = false;
 SDL_GameController* pad = nullptr;
 SDL_Joystick* stick = nullptr;
 
+int virtual_index = -1;                  // the attached virtual pad, or -1
+SDL_Joystick* virtual_stick = nullptr;   // its handle for setting it
+
 std::string exe_dir;
 
 audio_source audio_pull = nullptr;
 SDL_AudioDeviceID audio_device = 0;
-bool virtual_audio = false;
-std::vector<int16_t> virtual_frames(kAudioFramesPerTick * 2);
+std::vector<int16_t> pulled_frames(kAudioFramesPerTick * 2);
+// What the device may hold, in frames: a cushion against the clock's jitter
+// when it runs dry, and a limit should its clock run slower than ours.
+constexpr Uint32 kQueueCushion = 2 * kAudioFramesPerTick;
+constexpr Uint32 kQueueMost = 8 * kAudioFramesPerTick;
+std::vector<int16_t> queue_silence(kQueueCushion * 2);
 std::FILE* wav = nullptr;
 uint64_t wav_frames = 0;
 
@@ -89,6 +96,35 @@ void write_wav_header(std::FILE* f, uint64_t frames) {
 }
 
 std::FILE* event_log = nullptr;
+std::FILE* record = nullptr;
+
+// --record: the key events as an input script, a line as each one comes,
+// so that whatever ends the run the file holds everything up to it.
+void close_record() {
+    if (record == nullptr) return;
+    // A run ended by the window or a signal plays again with --frames this.
+    std::fprintf(record, "# end %ld\n", ticks);
+    std::fclose(record);
+    record = nullptr;
+}
+
+void open_record(uint32_t start_hundredths) {
+    close_record();
+    if (cfg.record_file.empty()) return;
+    record = std::fopen(cfg.record_file.c_str(), "w");
+    if (record == nullptr) {
+        console_error(("bramblejack: cannot write " + cfg.record_file + "\n").c_str());
+        return;
+    }
+    std::fprintf(record, "seed %u\n", static_cast<unsigned>(start_hundredths));
+    std::fflush(record);
+}
+
+void record_key(const key_id& key, bool down) {
+    if (record == nullptr) return;
+    std::fprintf(record, "%ld %s %s\n", ticks, down ? "down" : "up", key_name(key).c_str());
+    std::fflush(record);
+}
 
 void open_event_log() {
     if (event_log != nullptr) {
@@ -131,23 +167,29 @@ void finish_wav() {
     wav = nullptr;
 }
 
-// The device's thread.
-void audio_callback(void*, Uint8* stream, int len) {
-    auto* out = reinterpret_cast<int16_t*>(stream);
-    const int frames = len / 4;
-    if (audio_pull != nullptr) {
-        audio_pull(out, frames);
-    } else {
-        std::memset(stream, 0, static_cast<size_t>(len));
+void queue_for_device(const int16_t* stereo, int frames) {
+    const Uint32 queued = SDL_GetQueuedAudioSize(audio_device) / 4;
+    if (queued == 0) {
+        SDL_QueueAudio(audio_device, queue_silence.data(), kQueueCushion * 4);
+    } else if (queued > kQueueMost) {
+        return;  // a short skip keeps the sound in step with the screen
     }
-    write_wav(out, frames);
+    SDL_QueueAudio(audio_device, stereo, static_cast<Uint32>(frames) * 4);
 }
 
-// The virtual device advances with the frame clock.
-void pull_virtual_audio() {
-    if (!virtual_audio || audio_pull == nullptr) return;
-    audio_pull(virtual_frames.data(), kAudioFramesPerTick);
-    write_wav(virtual_frames.data(), kAudioFramesPerTick);
+// The mixer advances with the frame clock, in a window as headless: the
+// game waits for its voices to end (Get Ready!, a death), and they must end
+// at the same tick everywhere for a recorded game to play again the same.
+// In a window the device is handed what was pulled.
+void pull_audio(long frames) {
+    if (audio_pull == nullptr) return;
+    while (frames > 0) {
+        const int n = static_cast<int>(std::min<long>(frames, kAudioFramesPerTick));
+        audio_pull(pulled_frames.data(), n);
+        write_wav(pulled_frames.data(), n);
+        if (audio_device != 0) queue_for_device(pulled_frames.data(), n);
+        frames -= n;
+    }
 }
 
 void request_quit() {
@@ -158,8 +200,10 @@ void request_quit() {
 }
 
 void sdl_shutdown() {
+    close_record();
     close_audio();
     text_mode();
+    detach_virtual_pad();
     if (pad != nullptr) SDL_GameControllerClose(pad);
     if (stick != nullptr) SDL_JoystickClose(stick);
     pad = nullptr;
@@ -250,6 +294,8 @@ key_id set1_key(SDL_Scancode sc) {
 // Pause key holds the machine until the next key press; that press ends it
 // and is seen like any other.
 void key_event(const key_id& key, bool down) {
+    // Written before the handler sees it: F10 ends the run inside it.
+    record_key(key, down);
     if (down && paused && !key.is_pause) paused = false;
     for (uint8_t b : scan_bytes(key, down)) keyboard_interrupt(b);
     if (down && key.is_pause) paused = true;
@@ -408,7 +454,7 @@ void pace() {
 void run_tick() {
     ++ticks;
     pace();
-    pull_virtual_audio();
+    pull_audio(kAudioFramesPerTick);
     present();
     take_shots();
     if (cfg.frames >= 0 && ticks >= cfg.frames) request_quit();
@@ -445,6 +491,7 @@ void start(const config& c, const input_script* s) {
             static_cast<uint32_t>(SDL_GetTicks() / 10 % 100);
     }
     start_ms = static_cast<uint32_t>(static_cast<uint64_t>(start_hundredths) * 10 % kMsPerDay);
+    open_record(start_hundredths);
 
     struct sigaction sa {};
     sa.sa_handler = on_signal;
@@ -544,12 +591,15 @@ uint32_t time_of_day_ms() {
 }
 
 void delay_ms(unsigned ms) {
+    // A beep lasts less than a frame: the sound runs on for it, so that it
+    // is heard, and headless it is written the same.
+    pull_audio(static_cast<long>(ms) * kAudioRate / 1000);
     if (!cfg.headless) SDL_Delay(ms);
 }
 
 joystick_sample read_joystick() {
     joystick_sample s;
-    if (cfg.headless) return s;
+    if (cfg.headless && virtual_index < 0) return s;
     if (!joystick_ready) {
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return s;
         joystick_ready = true;
@@ -583,11 +633,56 @@ joystick_sample read_joystick() {
     return s;
 }
 
+bool attach_virtual_pad() {
+    detach_virtual_pad();
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return false;
+    joystick_ready = true;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Bramblejack virtual pad";
+    virtual_index = SDL_JoystickAttachVirtualEx(&desc);
+    if (virtual_index < 0) return false;
+    virtual_stick = SDL_JoystickOpen(virtual_index);
+    // It is the pad the game reads, whatever else is plugged in.
+    if (pad != nullptr) SDL_GameControllerClose(pad);
+    if (stick != nullptr) SDL_JoystickClose(stick);
+    pad = SDL_IsGameController(virtual_index) ? SDL_GameControllerOpen(virtual_index) : nullptr;
+    stick = pad == nullptr ? SDL_JoystickOpen(virtual_index) : nullptr;
+    if (virtual_stick == nullptr || (pad == nullptr && stick == nullptr)) {
+        detach_virtual_pad();
+        return false;
+    }
+    return true;
+}
+
+void detach_virtual_pad() {
+    if (virtual_index < 0) return;
+    if (pad != nullptr) SDL_GameControllerClose(pad);
+    if (stick != nullptr) SDL_JoystickClose(stick);
+    if (virtual_stick != nullptr) SDL_JoystickClose(virtual_stick);
+    pad = nullptr;
+    stick = nullptr;
+    virtual_stick = nullptr;
+    SDL_JoystickDetachVirtual(virtual_index);
+    virtual_index = -1;
+}
+
+void set_virtual_pad(const pad_state& p) {
+    if (virtual_stick == nullptr) return;
+    // A plain joystick reads its first two axes and buttons: the same numbers.
+    SDL_JoystickSetVirtualAxis(virtual_stick, SDL_CONTROLLER_AXIS_LEFTX, p.x);
+    SDL_JoystickSetVirtualAxis(virtual_stick, SDL_CONTROLLER_AXIS_LEFTY, p.y);
+    SDL_JoystickSetVirtualButton(virtual_stick, SDL_CONTROLLER_BUTTON_A, p.a ? 1 : 0);
+    SDL_JoystickSetVirtualButton(virtual_stick, SDL_CONTROLLER_BUTTON_B, p.b ? 1 : 0);
+}
+
 bool open_audio(audio_source pull) {
     close_audio();
     if (cfg.headless) {
         audio_pull = pull;
-        virtual_audio = true;
         open_wav();
         return true;
     }
@@ -597,7 +692,7 @@ bool open_audio(audio_source pull) {
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 512;  // about 12 ms: a tone set in a frame is heard in the next
-    want.callback = audio_callback;
+    want.callback = nullptr;  // queued at every tick
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the hardware wants.
     audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -613,16 +708,15 @@ bool open_audio(audio_source pull) {
 
 void close_audio() {
     if (audio_device != 0) {
-        SDL_CloseAudioDevice(audio_device);  // waits for the callback
+        SDL_CloseAudioDevice(audio_device);
         audio_device = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    virtual_audio = false;
     audio_pull = nullptr;
     finish_wav();
 }
 
-bool audio_open() { return virtual_audio || audio_device != 0; }
+bool audio_open() { return audio_pull != nullptr; }
 
 void lock_audio() {
     if (audio_device != 0) SDL_LockAudioDevice(audio_device);
@@ -703,6 +797,12 @@ std::string data_file_path(const char* name) {
     if (!exe_dir.empty()) {
         auto beside = std::filesystem::path(exe_dir) / n;
         if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+#ifdef BRAMBLEJACK_DATADIR_FROM_BINDIR
+        // Installed under another prefix than the one configured (cmake
+        // --install --prefix): the data dir keeps its place beside bin/.
+        auto relocated = std::filesystem::path(exe_dir) / BRAMBLEJACK_DATADIR_FROM_BINDIR / n;
+        if (std::filesystem::is_regular_file(relocated, ec)) return relocated.string();
+#endif
     }
 #ifdef BRAMBLEJACK_DATADIR
     auto installed = std::filesystem::path(BRAMBLEJACK_DATADIR) / n;

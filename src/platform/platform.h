@@ -50,7 +50,8 @@ void write_event_log(const char* line);
 // Milliseconds since midnight; advances 1000/70 ms a tick from the start time.
 uint32_t time_of_day_ms();
 
-// Waits some real milliseconds in a window, none headless.
+// Waits some real milliseconds in a window, none headless; the sound runs
+// on for them either way.
 void delay_ms(unsigned ms);
 
 // The first game controller or joystick: axes as positive counts (about 65
@@ -62,22 +63,38 @@ struct joystick_sample {
 };
 joystick_sample read_joystick();
 
+// For tests: an SDL virtual game controller stands in for the first one,
+// and read_joystick reads it headless too. Stick axes -32768..32767 (0 is
+// the middle); A and B are the two buttons.
+struct pad_state {
+    int16_t x = 0;
+    int16_t y = 0;
+    bool a = false;
+    bool b = false;
+};
+bool attach_virtual_pad();
+void detach_virtual_pad();
+// The pad as it stands from now on.
+void set_virtual_pad(const pad_state& state);
+
 // The text screen: standard output, and standard error for fatal messages.
 bool stdout_is_terminal();
 void console_write(const char* text);
 void console_error(const char* text);
 
 // Where a data file is: the --data file for the archive, else NAME in the
-// working directory, beside the --data archive, beside the executable,
-// then the installed data dir.
+// working directory, beside the --data archive, beside the executable, in
+// the data dir as installed relative to the executable (bin/../share/
+// bramblejack), then the data dir of the configured install prefix.
 std::string data_file_path(const char* name);
 void set_executable_path(const char* argv0);
 
 // The sound output: 44,100 frames a second of 16-bit stereo, pulled from
-// one source (the kit's mixer). In a window an SDL audio device pulls it
-// from its own thread; headless a virtual device pulls 630 frames at every
-// tick, so a headless run sounds the same every time. With --wav everything
-// pulled is written to that file, finished at exit.
+// one source (the kit's mixer): 630 frames at every tick, in a window as
+// headless, so that a run sounds the same every time and the effects end
+// at the same tick everywhere; delay_ms pulls for the time it waits. In a
+// window what is pulled is queued to an SDL audio device. With --wav
+// everything pulled is written to that file, finished at exit.
 constexpr int kAudioRate = 44100;
 constexpr int kAudioFramesPerTick = kAudioRate / kTicksPerSecond;
 using audio_source = void (*)(int16_t* stereo, int frames);

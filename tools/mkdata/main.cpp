@@ -2,6 +2,7 @@
 // every build, and draws a contact sheet of every loop and picture.
 //
 //   mkdata --assets DIR --out data.mbx [--scripts scripts.mbx] [--sheet sheet.png] [--wav DIR]
+//          [--icon SIDE:FILE.png ...]
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "art.h"
 #include "engine/pcx_encoder.h"
+#include "icon.h"
 #include "kit/archive_builder.h"
 #include "persist/script.h"
 #include "persist/script_text.h"
@@ -203,6 +205,7 @@ void write_scripts(const fs::path& dir, const std::string& file) {
 
 int run(int argc, char** argv) {
     std::string assets, out, sheet_file, wav_dir, scripts_file;
+    std::vector<std::pair<int, std::string>> icons;  // side in pixels, file
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) {
@@ -215,17 +218,32 @@ int run(int argc, char** argv) {
             wav_dir = argv[++i];
         } else if (a == "--scripts" && i + 1 < argc) {
             scripts_file = argv[++i];
+        } else if (a == "--icon" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            const auto colon = v.find(':');
+            int side = 0;
+            if (colon != std::string::npos && colon > 0 && colon < 5 &&
+                v.find_first_not_of("0123456789") == colon) {
+                side = std::stoi(v.substr(0, colon));
+            }
+            // Whole pixels only: pixel art blurs at any other scale.
+            if (side <= 0 || side % kIconSide != 0 || colon + 1 == v.size()) {
+                std::fprintf(stderr, "mkdata: --icon wants SIDE:FILE, SIDE a multiple of %d\n", kIconSide);
+                return 2;
+            }
+            icons.emplace_back(side, v.substr(colon + 1));
         } else {
-            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR]\n");
+            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png]\n");
             return 2;
         }
     }
     if (!assets.empty() && !scripts_file.empty()) write_scripts(fs::path(assets) / "scripts", scripts_file);
-    if (assets.empty() || (out.empty() && sheet_file.empty() && wav_dir.empty() && scripts_file.empty())) {
-        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR]\n");
+    if (assets.empty() ||
+        (out.empty() && sheet_file.empty() && wav_dir.empty() && scripts_file.empty() && icons.empty())) {
+        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png]\n");
         return 2;
     }
-    if (out.empty() && sheet_file.empty() && wav_dir.empty()) return 0;
+    if (out.empty() && sheet_file.empty() && wav_dir.empty() && icons.empty()) return 0;
 
     std::vector<built_loop> loops;
     for (const auto& r : registered_loops()) loops.push_back({r.name, r.make()});
@@ -279,6 +297,17 @@ int run(int argc, char** argv) {
         if (!s.write(sheet_file)) throw std::runtime_error("cannot write " + sheet_file);
     }
     if (!wav_dir.empty()) export_voc_wavs(wav_dir);
+    if (!icons.empty()) {
+        const canvas art = compose_icon([&](const std::string& name) -> const canvas& {
+            for (const auto& l : loops) {
+                if (l.name == name && !l.cels.empty()) return l.cels.front();
+            }
+            throw std::runtime_error("the icon needs " + name + ", which is not drawn");
+        });
+        for (const auto& [side, file] : icons) {
+            if (!write_icon_png(file, art, side)) throw std::runtime_error("cannot write " + file);
+        }
+    }
     return 0;
 }
 
