@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/cast.h"
+#include "engine/utils.h"
 #include "game/globals.h"
 #include "game/main_loop.h"
 #include "game/rooms.h"
@@ -28,6 +29,9 @@ protected:
         cfg.seed = seed;
         cfg.log_file = dir + "/run.log";  // a fresh log for each replay
         platform::start(cfg, nullptr);
+        // The generators as a fresh program has them, whatever ran before.
+        last_rand = 123;
+        rtl_srand(1);
         begin(round, false);
         demo_mode = 1;
         play_script();

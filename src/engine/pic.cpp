@@ -63,7 +63,8 @@ pic::pic(const char* name_in) {
     if (length == -1) terminate("Can't open pic file!");
     file_name = name_in;
     const auto bytes = static_cast<uint16_t>(length);
-    pcx_file = new (std::nothrow) uint8_t[bytes != 0 ? bytes : 1];
+    // Zeroed: a damaged archive may hold less than the directory promises.
+    pcx_file = new (std::nothrow) uint8_t[bytes != 0 ? bytes : 1]();
     if (pcx_file == nullptr) terminate("No room for Pic!");
     ELEMENTREAD(pcx_file, bytes);
     page = 0;
