@@ -140,5 +140,7 @@ void convert_screen(const uint8_t* pixels, const uint8_t* dac, uint32_t* out);
 bool write_png(const std::string& file, const uint8_t* pixels, const uint8_t* dac);
 // Writes any RGB image (3 bytes a pixel, rows top to bottom); false on error.
 bool write_rgb_png(const std::string& file, int width, int height, const uint8_t* rgb);
+// The same with an alpha byte after each pixel's colour.
+bool write_rgba_png(const std::string& file, int width, int height, const uint8_t* rgba);
 
 }  // namespace platform

@@ -20,7 +20,10 @@ bool write_png(const std::string& file, const uint8_t* pixels, const uint8_t* da
     return write_rgb_png(file, kScreenWidth, kScreenHeight, rgb.data());
 }
 
-bool write_rgb_png(const std::string& file, int width, int height, const uint8_t* rgb) {
+namespace {
+
+bool write_pixels(const std::string& file, int width, int height, const uint8_t* pixels,
+                  int color_type, size_t bytes_per_pixel) {
     FILE* f = std::fopen(file.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -30,9 +33,10 @@ bool write_rgb_png(const std::string& file, int width, int height, const uint8_t
         std::fclose(f);
         return false;
     }
+    const size_t stride = static_cast<size_t>(width) * bytes_per_pixel;
     std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(rgb) + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+    for (size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = const_cast<png_bytep>(pixels) + y * stride;
     }
     volatile bool ok = true;
     if (setjmp(png_jmpbuf(png))) {
@@ -40,7 +44,7 @@ bool write_rgb_png(const std::string& file, int width, int height, const uint8_t
     } else {
         png_init_io(png, f);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         png_write_image(png, rows.data());
@@ -49,6 +53,16 @@ bool write_rgb_png(const std::string& file, int width, int height, const uint8_t
     png_destroy_write_struct(&png, &info);
     if (std::fclose(f) != 0) ok = false;
     return ok;
+}
+
+}  // namespace
+
+bool write_rgb_png(const std::string& file, int width, int height, const uint8_t* rgb) {
+    return write_pixels(file, width, height, rgb, PNG_COLOR_TYPE_RGB, 3);
+}
+
+bool write_rgba_png(const std::string& file, int width, int height, const uint8_t* rgba) {
+    return write_pixels(file, width, height, rgba, PNG_COLOR_TYPE_RGBA, 4);
 }
 
 }  // namespace platform

@@ -46,9 +46,12 @@ start_game() {
     xdotool windowfocus --sync "$wid"
 }
 
-# The exit status once the game has ended by itself (within $1 seconds).
+# wait_exit SECONDS: sets $status to the game's exit status once it has
+# ended by itself, or to nothing. Not for $(...): only this shell can wait
+# for its child.
+status=
 wait_exit() {
-    local status=
+    status=
     for _ in $(seq $(($1 * 10))); do
         if ! kill -0 "$game_pid" 2>/dev/null; then
             set +e
@@ -60,7 +63,6 @@ wait_exit() {
         sleep 0.1
     done
     game_pid=
-    echo "$status"
 }
 
 # A key held for a tenth of a second: the game looks at its keys once a

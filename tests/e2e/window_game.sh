@@ -78,7 +78,7 @@ hold_key Escape 0.5
 wait_event "$log" game_end 2 30
 sleep 1
 hold_key F10
-status=$(wait_exit 30)
+wait_exit 30
 [ "$status" = 0 ] || fail "exit status '$status': $(cat "$work/err.txt")"
 
 cd "$work"

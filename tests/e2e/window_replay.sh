@@ -37,7 +37,7 @@ wait_event "$work/win.log" kill_ego 1 60
 wait_event "$work/win.log" start_room 2 60
 hold_key Up
 hold_key F10
-status=$(wait_exit 20)
+wait_exit 20
 [ "$status" = 0 ] || fail "window run: exit status '$status': $(cat "$work/err.txt")"
 
 cd "$work"

@@ -1,9 +1,8 @@
 #include "icon.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <vector>
+
+#include "platform/platform.h"
 
 canvas compose_icon(const std::function<const canvas&(const std::string&)>& first_cel) {
     const canvas& hero = first_cel("kidshoot.l");
@@ -37,29 +36,5 @@ bool write_icon_png(const std::string& file, const canvas& art, int side) {
             p[3] = v == 0 ? 0 : 255;
         }
     }
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    std::vector<png_bytep> rows(static_cast<size_t>(side));
-    for (int y = 0; y < side; ++y) rows[static_cast<size_t>(y)] = &rgba[static_cast<size_t>(y) * static_cast<size_t>(side) * 4];
-    volatile bool ok = true;
-    if (setjmp(png_jmpbuf(png))) {
-        ok = false;
-    } else {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8,
-                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_write_image(png, rows.data());
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+    return platform::write_rgba_png(file, side, side, rgba.data());
 }
