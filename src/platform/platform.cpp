@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/bios_keyboard.h"
@@ -445,9 +447,11 @@ void pace() {
         clock_base_tick = ticks;
         return;
     }
+    // Slept, not spun: the kernel wakes us within a few tens of
+    // microseconds, and the deadline is absolute, so lateness never adds up.
     while ((now = SDL_GetPerformanceCounter()) < deadline()) {
-        uint64_t left_ms = (deadline() - now) * 1000 / freq;
-        SDL_Delay(left_ms > 1 ? static_cast<uint32_t>(left_ms - 1) : 0);
+        const uint64_t left_us = (deadline() - now) * 1000000 / freq;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::max<uint64_t>(left_us, 50)));
     }
 }
 

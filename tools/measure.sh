@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The figures in docs/performance.md, in one run: every benchmark, the game
+# headless at full speed, the game in a window (under Xvfb) at 70 Hz, the
+# time from start to the title menu, and peak memory.
+#   tools/measure.sh [BUILD_DIR]    (default build; an optimised build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+game="$build/bramblejack"
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== machine"
+echo "$(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo "== benchmarks (mean of three repetitions)"
+for b in "$build"/bench/bench_*; do
+    [ -x "$b" ] || continue
+    "$b" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
+        grep '_mean'
+done
+
+# A debug game in god mode: a shot every 20 ticks, and Z every 4000 ticks
+# to win the room, so the run goes through every round and the boss with
+# their sounds, the way a long game does.
+keys="$work/keys.txt"
+{
+    echo "40 tap 5"
+    for t in $(seq 60 20 100000); do echo "$t tap Space"; done
+    for t in $(seq 4000 4000 100000); do echo "$((t + 10)) tap Z"; done
+} | sort -n -k1,1 >"$keys"
+
+# time_run LABEL ARGS...: wall and CPU seconds, and the largest resident set.
+time_run() {
+    local label=$1
+    shift
+    (cd "$work" && /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$game" "$@" >/dev/null 2>&1)
+    read -r wall user sys rss <"$work/time.txt"
+    echo "$label: wall $wall s, cpu $(echo "$user + $sys" | bc) s, peak resident $rss KB"
+}
+
+echo "== headless at full speed"
+ticks=13000
+for sound in "" --pc-speaker; do
+    time_run "headless, $ticks ticks of the game ${sound:-with the sound card}" -walnut --headless \
+        --seed 1 --input "$keys" --log "$work/run.log" --frames $ticks $sound
+    read -r wall _ <"$work/time.txt"
+    echo "  $(echo "$ticks / $wall" | bc) ticks a second; rooms started: $(grep -c '"start_room"' "$work/run.log")," \
+        "boss hits: $(grep -c '"boss_hit"' "$work/run.log")"
+done
+
+echo "== start-up"
+# The splash lasts 240 ticks; the title menu is on screen at tick 245.
+time_run "headless to the title menu (245 ticks)" --headless --seed 1 --frames 245
+
+echo "== in a window under Xvfb at 70 Hz"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+time_run "window to the title menu (245 ticks, 3.50 s of them the splash)" --frames 245
+ticks=2100
+for scale in 3 1; do
+    for driver in "" software; do
+        SDL_RENDER_DRIVER=$driver time_run "window at scale $scale, renderer ${driver:-default}, $ticks ticks of play" \
+            -walnut --seed 1 --input "$keys" --frames $ticks --scale $scale
+        read -r wall user sys _ <"$work/time.txt"
+        echo "  share of one core: $(echo "scale=1; 100 * ($user + $sys) / $wall" | bc)%"
+    done
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
