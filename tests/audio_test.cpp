@@ -18,6 +18,7 @@
 
 #include "kit/archive.h"
 #include "kit/audio_kit.h"
+#include "kit/song_player.h"
 #include "kit/voc_decoder.h"
 #include "kit/worx.h"
 #include "platform/options.h"
@@ -114,22 +115,28 @@ std::string bank() {
     return b;
 }
 
-// A CMF of one instrument (the sine) whose one bar is an A4 held for half a
-// second and half a second of rest; 120 clock ticks a second.
-std::string tiny_song() {
-    // Note offs as note ons of velocity 0, as our songs have them: AdPlug
-    // misreads 0x80.
-    const std::string music = bytes({0x00, 0xC0, 0x00,          // the instrument
-                                     0x00, 0x90, 69, 127,       // A4 on
-                                     0x3C, 0x90, 69, 0,         // off after 60 ticks
-                                     0x3C, 0xFF, 0x2F, 0x00});  // end after 60 more
+// A CMF of `instruments` sines (none at all for 0) and the music given,
+// 120 clock ticks a second.
+std::string song_of(const std::string& music, unsigned instruments = 1) {
     const unsigned instruments_at = 40;
-    const unsigned music_at = instruments_at + 16;
+    const unsigned music_at = instruments_at + 16 * instruments;
     std::string s = "CTMF" + le(0x0101, 2) + le(instruments_at, 2) + le(music_at, 2) + le(60, 2) +
                     le(120, 2) + le(0, 2) + le(0, 2) + le(0, 2);
     s += std::string(1, '\x01') + std::string(15, '\0');  // channels in use
-    s += le(1, 2) + le(120, 2);                           // instruments, tempo
-    return s + sine_instrument() + music;
+    s += le(instruments, 2) + le(120, 2);                  // instruments, tempo
+    for (unsigned i = 0; i < instruments; ++i) s += sine_instrument();
+    return s + music;
+}
+
+// One instrument (the sine); its one bar is an A4 held for half a second
+// and half a second of rest.
+std::string tiny_song() {
+    // Note offs as note ons of velocity 0, as our songs have them: AdPlug
+    // misreads 0x80.
+    return song_of(bytes({0x00, 0xC0, 0x00,            // the instrument
+                          0x00, 0x90, 69, 127,         // A4 on
+                          0x3C, 0x90, 69, 0,           // off after 60 ticks
+                          0x3C, 0xFF, 0x2F, 0x00}));   // end after 60 more
 }
 
 // Half a second of a 441 Hz square wave at 11,025 Hz: 5,513 samples.
@@ -507,6 +514,41 @@ TEST_F(KitArchive, ANewSongReplacesTheOldAndDamagedSongsAreSilent) {
     for (uint8_t* b : {song, bad}) {
         kit.forget_block(b);
         release_block(b);
+    }
+}
+
+// Songs whose header fits but whose music would lead the CMF player astray:
+// each loads, and plays a second without a crash or a hang.
+TEST(SongPlayer, DamagedMusicPlaysWithoutACrashOrAHang) {
+    const std::string a4 = bytes({0x00, 0x90, 69, 127, 0x3C, 0x90, 69, 0, 0x3C, 0xFF, 0x2F, 0x00});
+    struct damaged {
+        const char* what;
+        std::string image;
+        bool heard;  // the A4 still sounds
+    };
+    const damaged cases[] = {
+        {"an instrument number past the song's own", song_of(bytes({0x00, 0xC0, 200}) + a4), true},
+        {"a note with no instrument at all", song_of(a4, 0), false},
+        {"no wait anywhere", song_of(bytes({0x00, 0x90, 69, 127, 0x00, 0x90, 69, 0, 0x00, 0xFF, 0x2F, 0x00})),
+         false},
+        {"cut inside an event", song_of(bytes({0x00, 0x90, 69})), false},
+        {"a system-exclusive message without its end", song_of(bytes({0x00, 0xF0, 1, 2, 3})), false},
+        {"a meta event longer than the song", song_of(bytes({0x00, 0xFF, 0x01, 0x7F, 0x00})), false},
+    };
+    for (const damaged& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* image = reinterpret_cast<const uint8_t*>(c.image.data());
+        song_ptr song = song_player::load(image, c.image.size());
+        ASSERT_NE(song, nullptr);
+        song_player player;
+        player.play(std::move(song));
+        std::vector<int16_t> second(2 * platform::kAudioRate);
+        player.render(second.data(), platform::kAudioRate);
+        if (c.heard) {
+            const auto loud = std::count_if(second.begin(), second.end(),
+                                            [](int16_t v) { return std::abs(v) > 1000; });
+            EXPECT_GT(loud, platform::kAudioRate / 10);
+        }
     }
 }
 

@@ -4,29 +4,11 @@
 //
 // IBK: "IBK" 0x1A, 128 instruments of 16 bytes, 128 names of 9 bytes
 // (NUL-terminated, at most 8 characters).
-#include <cstring>
-#include <string>
-
 #include "art.h"
 #include "instruments.h"
 
 namespace {
 
-std::string make_bank() {
-    std::string out("IBK\x1a", 4);
-    const auto& table = music::instrument_table();
-    for (const auto& ins : table) {
-        const auto bytes = music::instrument_bytes(ins);
-        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    for (const auto& ins : table) {
-        char name[9] = {};
-        std::memcpy(name, ins.name, std::strlen(ins.name));  // at most 8, checked by the table
-        out.append(name, sizeof name);
-    }
-    return out;
-}
-
-const art_registrar bank("mt32.ibk", make_bank);
+const art_registrar bank("mt32.ibk", music::bank_image);
 
 }  // namespace

@@ -8,6 +8,7 @@
 // is our noise for the drums.
 #include "instruments.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace music {
@@ -247,6 +248,21 @@ std::array<uint8_t, 16> instrument_bytes(const fm_instrument& ins) {
             0,
             0,
             0};
+}
+
+std::string bank_image() {
+    std::string out("IBK\x1a", 4);
+    const auto& table = instrument_table();
+    for (const auto& ins : table) {
+        const auto bytes = instrument_bytes(ins);
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    for (const auto& ins : table) {
+        char name[9] = {};
+        std::memcpy(name, ins.name, std::strlen(ins.name));  // at most 8, checked by the table
+        out.append(name, sizeof name);
+    }
+    return out;
 }
 
 }  // namespace music

@@ -51,4 +51,8 @@ int find_instrument(const std::string& name);
 // carrier for each, then feedback/connection and five bytes of padding.
 std::array<uint8_t, 16> instrument_bytes(const fm_instrument& ins);
 
+// The whole table as an IBK image: "IBK" 0x1A, 128 instruments of 16 bytes,
+// 128 names of 9 bytes (NUL-terminated, at most 8 characters).
+std::string bank_image();
+
 }  // namespace music
