@@ -18,15 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "fuzz_check.h"
 
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_archive: %s\n", what);
-        std::abort();
-    }
-}
+namespace {
 
 // One file for the whole run: a memfd when we can have one, else a temp file.
 const std::string& input_file(int& fd)

@@ -12,15 +12,9 @@
 #include <vector>
 
 #include "kit/opl_channel.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_bank: %s\n", what);
-        std::abort();
-    }
-}
 
 // "IBK" 0x1A, 128 instruments of 16 bytes, 128 names of 9.
 constexpr size_t kWholeBank = 4 + 128 * 16 + 128 * 9;

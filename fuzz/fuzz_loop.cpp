@@ -21,15 +21,9 @@
 #include "engine/utils.h"
 #include "kit/archive.h"
 #include "modex/modex.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_loop: %s\n", what);
-        std::abort();
-    }
-}
 
 struct fatal_stop : std::runtime_error {
     using std::runtime_error::runtime_error;

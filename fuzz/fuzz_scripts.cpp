@@ -10,17 +10,7 @@
 
 #include "engine/key.h"
 #include "persist/script.h"
-
-namespace {
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_scripts: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+#include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scripts_from_bytes(data, static_cast<int>(size > 100000 ? 100000 : size));

@@ -13,17 +13,7 @@
 #include "engine/pic.h"
 #include "engine/vga.h"
 #include "modex/modex.h"
-
-namespace {
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_showpic: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+#include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size < 65535 ? size : 65535;

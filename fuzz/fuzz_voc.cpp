@@ -12,15 +12,9 @@
 #include <vector>
 
 #include "kit/voc_decoder.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_voc: %s\n", what);
-        std::abort();
-    }
-}
 
 // Silence blocks can describe hours; this much shows every block read.
 constexpr size_t kMostFrames = size_t{1} << 20;
