@@ -60,6 +60,14 @@ SDL_Joystick* stick = nullptr;
 int virtual_index = -1;                  // the attached virtual pad, or -1
 SDL_Joystick* virtual_stick = nullptr;   // its handle for setting it
 
+// The controller or joystick the game reads goes.
+void close_controller() {
+    if (pad != nullptr) SDL_GameControllerClose(pad);
+    if (stick != nullptr) SDL_JoystickClose(stick);
+    pad = nullptr;
+    stick = nullptr;
+}
+
 std::string exe_dir;
 
 audio_source audio_pull = nullptr;
@@ -206,10 +214,7 @@ void sdl_shutdown() {
     close_audio();
     text_mode();
     detach_virtual_pad();
-    if (pad != nullptr) SDL_GameControllerClose(pad);
-    if (stick != nullptr) SDL_JoystickClose(stick);
-    pad = nullptr;
-    stick = nullptr;
+    close_controller();
     SDL_Quit();
 }
 
@@ -651,8 +656,7 @@ bool attach_virtual_pad() {
     if (virtual_index < 0) return false;
     virtual_stick = SDL_JoystickOpen(virtual_index);
     // It is the pad the game reads, whatever else is plugged in.
-    if (pad != nullptr) SDL_GameControllerClose(pad);
-    if (stick != nullptr) SDL_JoystickClose(stick);
+    close_controller();
     pad = SDL_IsGameController(virtual_index) ? SDL_GameControllerOpen(virtual_index) : nullptr;
     stick = pad == nullptr ? SDL_JoystickOpen(virtual_index) : nullptr;
     if (virtual_stick == nullptr || (pad == nullptr && stick == nullptr)) {
@@ -664,11 +668,8 @@ bool attach_virtual_pad() {
 
 void detach_virtual_pad() {
     if (virtual_index < 0) return;
-    if (pad != nullptr) SDL_GameControllerClose(pad);
-    if (stick != nullptr) SDL_JoystickClose(stick);
+    close_controller();
     if (virtual_stick != nullptr) SDL_JoystickClose(virtual_stick);
-    pad = nullptr;
-    stick = nullptr;
     virtual_stick = nullptr;
     SDL_JoystickDetachVirtual(virtual_index);
     virtual_index = -1;
