@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/key.h"
+#include "persist/raw_file.h"
 #include "persist/score.h"
 #include "persist/script.h"
 #include "persist/script_text.h"
@@ -119,6 +120,44 @@ TEST_F(Scores, FilesAreReadAsTheyAreAndWrittenOverTheirStart) {
     load_scores_in();
     EXPECT_EQ(entry(0), "SHORT=5");
     EXPECT_EQ(entry(1), "P=9000");
+}
+
+TEST_F(Scores, AFailedSaveLeavesTheOldFileByteForByte) {
+    falling_table();
+    write_raw("high.scr", read_file("high.scr") + "TAIL");
+    const std::string before = read_file("high.scr");
+    // The disk fills at each point of the write: in the table, in the tail,
+    // and with nothing written at all.
+    for (long budget : {0L, 1L, 70L, 139L, 141L}) {
+        SCOPED_TRACE(budget);
+        fail_file_writes_after(budget);
+        testing::internal::CaptureStderr();
+        save_new_score(1, 99999, "LOST", 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        fail_file_writes_after(-1);
+        EXPECT_EQ(said, "Error: No space left on device\n");
+        EXPECT_EQ(read_file("high.scr"), before);
+        EXPECT_FALSE(std::filesystem::exists("high.scr.new"));
+    }
+    // The table in memory took the entries; the next save that works keeps them.
+    save_all_scores();
+    const std::string after = read_file("high.scr");
+    ASSERT_EQ(after.size(), 144u);
+    EXPECT_EQ(after.substr(0, 4), "LOST");
+    EXPECT_EQ(after.substr(140), "TAIL");
+}
+
+TEST_F(Scores, ASaveFollowsALinkAndKeepsTheFilesMode) {
+    std::filesystem::create_directory("kept");
+    write_raw("kept/table", std::string(140, '\0'));
+    std::filesystem::permissions("kept/table", std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink("kept/table", "high.scr");
+    save_new_score(1, 500, "LINKED", 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("high.scr"));
+    EXPECT_EQ(read_file("kept/table").substr(0, 6), "LINKED");
+    EXPECT_EQ(std::filesystem::status("kept/table").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(Scripts, RecordingTakesHeldKeysPausesAndStopsAtEsc) {

@@ -5,16 +5,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/globals.h"
 #include "persist/raw_file.h"
+#include "platform/platform.h"
 
 score_element game_highs[kScoreEntries] = {};
 
 namespace {
 
-const char* const kFile = "high.scr";
 char element_text[16];
+
+// Where the table is kept: here, or in the player's own folder when installed.
+std::string score_file() { return platform::user_file_path("high.scr"); }
 
 void set_score(score_element& e, uint32_t s) {
     for (int i = 0; i < 4; ++i) e.score[i] = static_cast<uint8_t>(s >> (8 * i) & 0xFF);
@@ -28,7 +32,7 @@ uint32_t entry_score(const score_element& e) {
 }
 
 void init_scores_array() {
-    const int fd = ::open(kFile, O_RDONLY);
+    const int fd = ::open(score_file().c_str(), O_RDONLY);
     if (fd >= 0) {
         ::close(fd);
         load_scores_in();
@@ -48,12 +52,12 @@ void init_scores_file() {
 }
 
 void save_all_scores() {
-    write_file_start(kFile, reinterpret_cast<const uint8_t*>(game_highs), kScoreFileBytes);
+    write_file_start(score_file().c_str(), reinterpret_cast<const uint8_t*>(game_highs), kScoreFileBytes);
 }
 
 void load_scores_in() {
     uint8_t image[kScoreFileBytes];
-    const long got = read_file_start(kFile, image, sizeof image);
+    const long got = read_file_start(score_file().c_str(), image, sizeof image);
     if (got >= 0) scores_from_bytes(image, static_cast<int>(got));
 }
 

@@ -170,7 +170,7 @@ void scripts_from_bytes(const uint8_t* in, int length) {
 void save_all_scripts() {
     uint8_t image[kScriptFileBytes];
     scripts_to_bytes(image);
-    write_file_start("scripts.qrv", image, sizeof image);
+    write_file_start(platform::user_file_path("scripts.qrv").c_str(), image, sizeof image);
     // The saved tone sounds whether or not the file could be written.
     tone(2500, 1500);
 }

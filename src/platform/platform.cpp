@@ -789,6 +789,36 @@ void set_executable_path(const char* argv0) {
     if (!ec) exe_dir = self.parent_path().string();
 }
 
+std::string user_folder() {
+    if (!cfg.data_file.empty() || exe_dir.empty()) return {};
+#ifdef BRAMBLEJACK_DATADIR_FROM_BINDIR
+    // Installed: the data dir sits where the install put it beside bin/.
+    // A build tree has no such folder, and keeps the files where it runs.
+    std::error_code ec;
+    const auto installed_data =
+        std::filesystem::path(exe_dir) / BRAMBLEJACK_DATADIR_FROM_BINDIR / "data.mbx";
+    if (!std::filesystem::is_regular_file(installed_data, ec)) return {};
+#else
+    return {};
+#endif
+    // Relative values are to be ignored, says the XDG convention.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return (std::filesystem::path(xdg) / "bramblejack").string();
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return (std::filesystem::path(home) / ".local/share/bramblejack").string();
+    }
+    return {};
+}
+
+std::string user_file_path(const char* name) {
+    const std::string folder = user_folder();
+    if (folder.empty()) return name;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (std::filesystem::path(folder) / name).string();
+}
+
 std::string data_file_path(const char* name) {
     const std::string n = name;
     if (n == "data.mbx" && !cfg.data_file.empty()) return cfg.data_file;

@@ -89,6 +89,16 @@ void console_error(const char* text);
 std::string data_file_path(const char* name);
 void set_executable_path(const char* argv0);
 
+// Where a file the player owns is kept ("high.scr", "scripts.qrv", the
+// window's settings): the working directory when the game runs from its
+// build tree or with --data; when installed, the per-user data folder
+// ($XDG_DATA_HOME/bramblejack, ~/.local/share/bramblejack when unset),
+// made on first use. A folder that can't be made shows when the file is
+// written.
+std::string user_file_path(const char* name);
+// The per-user folder, or "" when the game keeps its files where it runs.
+std::string user_folder();
+
 // The sound output: 44,100 frames a second of 16-bit stereo, pulled from
 // one source (the kit's mixer): 630 frames at every tick, in a window as
 // headless, so that a run sounds the same every time and the effects end

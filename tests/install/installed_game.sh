@@ -13,6 +13,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$work/prefix
 mkdir "$work/elsewhere"
+# The player's own files go to the per-user folder: here, not the real one.
+export XDG_DATA_HOME=$work/xdg
 
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install: $(cat "$work/install.log")"
 
@@ -46,6 +48,37 @@ if [ ! -e "$configured_datadir/data.mbx" ]; then
 else
     echo "note: $configured_datadir/data.mbx exists; not checking which copy was read"
 fi
+
+# The top ten is the player's wherever the game starts: a score made from
+# one folder is on the table seen from another, and neither gets a file.
+{
+    echo "300 tap Enter"
+    for t in $(seq 450 12 2400); do echo "$t tap Space"; done
+    printf '%s\n' "2900 tap M" "2910 tap O" "2930 tap Enter"
+} >"$work/score.txt"
+play_for_score() {  # FOLDER: a game that enters the top ten, logged to FOLDER.log
+    mkdir -p "$work/$1"
+    (cd "$work/$1" && "$game" --headless --frames 3000 --input "$work/score.txt" \
+        --log "$work/$1.log" >"$work/out.txt" 2>"$work/err.txt") || fail "exit status $?: $(cat "$work/err.txt")"
+}
+place_in() { sed -n 's/.*"event":"high_score","place":\([0-9]*\).*/\1/p' "$work/$1.log"; }
+play_for_score one
+play_for_score two
+[ "$(place_in one)" = 1 ] || fail "the first game's entry: '$(place_in one)'"
+[ "$(place_in two)" = 2 ] || fail "the second game, from another folder, did not see the first's score"
+for d in elsewhere one two; do
+    [ ! -e "$work/$d/high.scr" ] || fail "high.scr was left in $d"
+done
+[ "$(head -c 2 "$XDG_DATA_HOME/bramblejack/high.scr")" = mo ] || fail "no table in \$XDG_DATA_HOME/bramblejack"
+# Without XDG_DATA_HOME, ~/.local/share.
+(HOME=$work/home && unset XDG_DATA_HOME && export HOME && play_for_score three)
+[ "$(place_in three)" = 1 ] && [ -f "$work/home/.local/share/bramblejack/high.scr" ] ||
+    fail "no table in ~/.local/share/bramblejack"
+# A folder that can't be made: the error, and the game plays on to its end.
+touch "$work/file"
+(XDG_DATA_HOME=$work/file/below && play_for_score four)
+grep -q "^Error: Not a directory" "$work/err.txt" || fail "no Error: for an unwritable folder: $(cat "$work/err.txt")"
+grep -q '"event":"high_score"' "$work/four.log" || fail "the game did not play on after the error"
 
 # The desktop entry: valid, and it names what was installed.
 desktop=$prefix/share/applications/bramblejack.desktop
