@@ -94,12 +94,35 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         {"5 down 200\n", "in.txt:1:"},
         {"seed\n", "in.txt:1:"},
         {"-4 down A\n", "in.txt:1:"},
+        {"5 pad 65 65 0\n", "in.txt:1:"},
+        {"5 pad 0 65 0 0\n", "in.txt:1:"},
+        {"5 pad 65 129 0 0\n", "in.txt:1:"},
+        {"5 pad 65 65 2 0\n", "in.txt:1:"},
+        {"5 pad gone\n", "in.txt:1:"},
     };
     for (const auto& [text, where] : bad) {
         input_script s;
         std::string err;
         EXPECT_FALSE(parse_input_script(text, "in.txt", &s, &err)) << text;
         EXPECT_EQ(err.rfind(where, 0), 0u) << err;
+    }
+}
+
+TEST(InputScript, ControllerLinesReadBackAsTheyWereWritten) {
+    input_script s;
+    std::string err;
+    ASSERT_TRUE(parse_input_script("7 pad 1 128 1 0\n7 tap A\n9 pad none\n", "t.txt", &s, &err)) << err;
+    ASSERT_EQ(s.events.size(), 4u);
+    EXPECT_TRUE(s.events[0].is_pad);
+    EXPECT_EQ(s.events[0].pad, (pad_reading{true, 1, 128, true, false}));
+    EXPECT_FALSE(s.events[1].is_pad);  // the key of the same tick, after it
+    EXPECT_EQ(s.events[3].tick, 9);  // after the tap's release, as in the file
+    EXPECT_TRUE(s.events[3].is_pad);
+    EXPECT_FALSE(s.events[3].pad.present);
+    for (const auto& e : {s.events[0], s.events[3]}) {
+        input_script again;
+        ASSERT_TRUE(parse_input_script("1 pad " + pad_words(e.pad) + "\n", "t.txt", &again, &err));
+        EXPECT_EQ(again.events.at(0).pad, e.pad);
     }
 }
 

@@ -106,6 +106,12 @@ std::string key_name(const key_id& key) {
     return std::to_string(key.code);
 }
 
+std::string pad_words(const pad_reading& pad) {
+    if (!pad.present) return "none";
+    return std::to_string(pad.x_count) + " " + std::to_string(pad.y_count) + " " +
+           (pad.a ? "1" : "0") + " " + (pad.b ? "1" : "0");
+}
+
 std::vector<uint8_t> scan_bytes(const key_id& key, bool down) {
     if (key.is_pause) {
         // Pause sends its whole make-and-break sequence on the press and
@@ -146,18 +152,38 @@ bool parse_input_script(const std::string& text, const std::string& file_name,
             script.seed = static_cast<uint32_t>(seed);
             continue;
         }
+        if (w.size() >= 2 && w[1] == "pad") {
+            long tick = 0;
+            if (!parse_number(w[0], 0, LONG_MAX, &tick)) return fail("bad tick '" + w[0] + "'");
+            script_event e;
+            e.tick = tick;
+            e.is_pad = true;
+            long v[4] = {};
+            if (w.size() == 3 && w[2] == "none") {
+                script.events.push_back(e);
+                continue;
+            }
+            if (w.size() != 6 || !parse_number(w[2], 1, 128, &v[0]) ||
+                !parse_number(w[3], 1, 128, &v[1]) || !parse_number(w[4], 0, 1, &v[2]) ||
+                !parse_number(w[5], 0, 1, &v[3])) {
+                return fail("expected 'TICK pad X Y A B' (X, Y 1 to 128; A, B 0 or 1) or 'TICK pad none'");
+            }
+            e.pad = {true, static_cast<int>(v[0]), static_cast<int>(v[1]), v[2] != 0, v[3] != 0};
+            script.events.push_back(e);
+            continue;
+        }
         if (w.size() != 3) return fail("expected 'TICK down|up|tap KEY'");
         long tick = 0;
         if (!parse_number(w[0], 0, LONG_MAX - 2, &tick)) return fail("bad tick '" + w[0] + "'");
         key_id key;
         if (!key_from_name(w[2], &key)) return fail("unknown key '" + w[2] + "'");
         if (w[1] == "down") {
-            script.events.push_back({tick, true, key});
+            script.events.push_back({tick, true, key, false, {}});
         } else if (w[1] == "up") {
-            script.events.push_back({tick, false, key});
+            script.events.push_back({tick, false, key, false, {}});
         } else if (w[1] == "tap") {
-            script.events.push_back({tick, true, key});
-            script.events.push_back({tick + 2, false, key});
+            script.events.push_back({tick, true, key, false, {}});
+            script.events.push_back({tick + 2, false, key, false, {}});
         } else {
             return fail("expected down, up or tap, not '" + w[1] + "'");
         }

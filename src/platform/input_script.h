@@ -3,6 +3,9 @@
 //   TICK down KEY     press at TICK
 //   TICK up KEY       release at TICK
 //   TICK tap KEY      press at TICK, release at TICK + 2
+//   TICK pad X Y A B  the game controller from TICK on: stick counts X and Y
+//                     (1 to 128, 65 in the middle) and buttons A and B (0 or 1)
+//   TICK pad none     no game controller from TICK on
 //   seed N            where the time of day starts, as --seed N
 //   # comment
 //
@@ -23,10 +26,22 @@ struct key_id {
     bool is_pause = false;  // the Pause key: its own byte sequence, no release
 };
 
+// A game controller as the game reads it.
+struct pad_reading {
+    bool present = false;
+    int x_count = 0;  // 1..128 when present
+    int y_count = 0;
+    bool a = false;
+    bool b = false;
+    bool operator==(const pad_reading&) const = default;
+};
+
 struct script_event {
     long tick = 0;
     bool down = true;
     key_id key;
+    bool is_pad = false;  // a controller line: `pad` holds it, not the key
+    pad_reading pad;
 };
 
 struct input_script {
@@ -40,6 +55,9 @@ bool key_from_name(const std::string& name, key_id* out);
 // What a script calls the key: its name when it has one, else its code, so
 // that key_from_name gives the same key back.
 std::string key_name(const key_id& key);
+
+// The words after "TICK pad" for a reading: "X Y A B", or "none".
+std::string pad_words(const pad_reading& pad);
 
 // Parses a script; on error returns false and says "FILE:LINE: what".
 bool parse_input_script(const std::string& text, const std::string& file_name,

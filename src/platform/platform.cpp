@@ -57,6 +57,9 @@ bool joystick_ready = false;
 SDL_GameController* pad = nullptr;
 SDL_Joystick* stick = nullptr;
 
+joystick_sample tick_sample;  // what the game reads during tick tick_sampled
+long tick_sampled = -1;
+
 int virtual_index = -1;                  // the attached virtual pad, or -1
 SDL_Joystick* virtual_stick = nullptr;   // its handle for setting it
 
@@ -107,6 +110,7 @@ void write_wav_header(std::FILE* f, uint64_t frames) {
 
 std::FILE* event_log = nullptr;
 std::FILE* record = nullptr;
+pad_reading recorded_pad;  // the controller as the record last wrote it
 
 // --record: the key events as an input script, a line as each one comes,
 // so that whatever ends the run the file holds everything up to it.
@@ -127,6 +131,16 @@ void open_record(uint32_t start_hundredths) {
         return;
     }
     std::fprintf(record, "seed %u\n", static_cast<unsigned>(start_hundredths));
+    recorded_pad = {};
+    std::fflush(record);
+}
+
+// The controller is written as the game reads it, when that changes: a
+// replay sets the virtual pad to it at the start of the same tick.
+void record_pad(const pad_reading& reading) {
+    if (record == nullptr || reading == recorded_pad) return;
+    recorded_pad = reading;
+    std::fprintf(record, "%ld pad %s\n", ticks, pad_words(reading).c_str());
     std::fflush(record);
 }
 
@@ -308,11 +322,28 @@ void key_event(const key_id& key, bool down) {
     if (down && key.is_pause) paused = true;
 }
 
+// A controller line of a script: the virtual pad takes that reading, or
+// goes when there was none.
+void play_pad(const pad_reading& p) {
+    if (!p.present) {
+        detach_virtual_pad();
+        return;
+    }
+    if (virtual_index < 0 && !attach_virtual_pad()) return;
+    // The axis value that reads as that count again.
+    auto axis = [](int count) { return static_cast<int16_t>((count - 1) * 512 - 32768); };
+    set_virtual_pad({axis(p.x_count), axis(p.y_count), p.a, p.b});
+}
+
 void deliver_script_events() {
     while (next_script_event < script.events.size() &&
            script.events[next_script_event].tick <= ticks) {
         const script_event& e = script.events[next_script_event++];
-        key_event(e.key, e.down);
+        if (e.is_pad) {
+            play_pad(e.pad);
+        } else {
+            key_event(e.key, e.down);
+        }
     }
 }
 
@@ -479,6 +510,7 @@ void start(const config& c, const input_script* s) {
     script = s != nullptr ? *s : input_script{};
     next_script_event = 0;
     ticks = 0;
+    tick_sampled = -1;
     paused = false;
     quitting = false;
     fullscreen = cfg.fullscreen;
@@ -606,7 +638,10 @@ void delay_ms(unsigned ms) {
     if (!cfg.headless) SDL_Delay(ms);
 }
 
-joystick_sample read_joystick() {
+namespace {
+
+// The controller as it stands now.
+joystick_sample sample_joystick() {
     joystick_sample s;
     if (cfg.headless && virtual_index < 0) return s;
     if (!joystick_ready) {
@@ -642,6 +677,21 @@ joystick_sample read_joystick() {
     return s;
 }
 
+}  // namespace
+
+joystick_sample read_joystick() {
+    // Read once a tick, like the keys, so a recorded game sees the same
+    // controller at every read of that tick when it is played again.
+    if (tick_sampled == ticks) return tick_sample;
+    tick_sample = sample_joystick();
+    tick_sampled = ticks;
+    const joystick_sample& s = tick_sample;
+    pad_reading reading;
+    if (s.x_count > 0) reading = {true, s.x_count, s.y_count, s.buttons[0], s.buttons[1]};
+    record_pad(reading);
+    return tick_sample;
+}
+
 bool attach_virtual_pad() {
     detach_virtual_pad();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return false;
@@ -653,6 +703,7 @@ bool attach_virtual_pad() {
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = "Bramblejack virtual pad";
     virtual_index = SDL_JoystickAttachVirtualEx(&desc);
+    tick_sampled = -1;
     if (virtual_index < 0) return false;
     virtual_stick = SDL_JoystickOpen(virtual_index);
     // It is the pad the game reads, whatever else is plugged in.
@@ -673,10 +724,12 @@ void detach_virtual_pad() {
     virtual_stick = nullptr;
     SDL_JoystickDetachVirtual(virtual_index);
     virtual_index = -1;
+    tick_sampled = -1;
 }
 
 void set_virtual_pad(const pad_state& p) {
     if (virtual_stick == nullptr) return;
+    tick_sampled = -1;  // read again, even within this tick
     // A plain joystick reads its first two axes and buttons: the same numbers.
     SDL_JoystickSetVirtualAxis(virtual_stick, SDL_CONTROLLER_AXIS_LEFTX, p.x);
     SDL_JoystickSetVirtualAxis(virtual_stick, SDL_CONTROLLER_AXIS_LEFTY, p.y);
