@@ -9,10 +9,10 @@
 #include <string>
 
 #include "engine/key.h"
-#include "persist/raw_file.h"
 #include "persist/score.h"
 #include "persist/script.h"
 #include "persist/script_text.h"
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 #include "support/archive_writer.h"
 #include "support/run_game.h"
@@ -130,11 +130,11 @@ TEST_F(Scores, AFailedSaveLeavesTheOldFileByteForByte) {
     // and with nothing written at all.
     for (long budget : {0L, 1L, 70L, 139L, 141L}) {
         SCOPED_TRACE(budget);
-        fail_file_writes_after(budget);
+        platform::fail_file_writes_after(budget);
         testing::internal::CaptureStderr();
         save_new_score(1, 99999, "LOST", 0);
         const std::string said = testing::internal::GetCapturedStderr();
-        fail_file_writes_after(-1);
+        platform::fail_file_writes_after(-1);
         EXPECT_EQ(said, "Error: No space left on device\n");
         EXPECT_EQ(read_file("high.scr"), before);
         EXPECT_FALSE(std::filesystem::exists("high.scr.new"));

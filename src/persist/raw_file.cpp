@@ -1,68 +1,19 @@
 #include "persist/raw_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/file_replace.h"
 #include "platform/platform.h"
-
-namespace {
-
-long write_budget = -1;  // bytes a test lets through before writes fail
-
-// All n bytes, or false with errno set.
-bool write_all(int fd, const uint8_t* bytes, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        size_t chunk = n - done;
-        if (write_budget >= 0) {
-            if (write_budget == 0) {
-                errno = ENOSPC;
-                return false;
-            }
-            chunk = std::min(chunk, static_cast<size_t>(write_budget));
-        }
-        const ssize_t w = ::write(fd, bytes + done, chunk);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        if (write_budget >= 0) write_budget -= w;
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// What the old file holds after its first `skip` bytes goes on after the
-// new ones: the game only ever owned the start.
-bool copy_tail(int from, int to, size_t skip) {
-    if (::lseek(from, static_cast<off_t>(skip), SEEK_SET) < 0) return false;
-    uint8_t buffer[16384];
-    for (;;) {
-        const ssize_t r = ::read(from, buffer, sizeof buffer);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) return true;
-        if (!write_all(to, buffer, static_cast<size_t>(r))) return false;
-    }
-}
-
-}  // namespace
 
 void report_file_error() {
     const std::string line = std::string("Error: ") + std::strerror(errno) + "\n";
     platform::console_error(line.c_str());
 }
-
-void fail_file_writes_after(long bytes) { write_budget = bytes; }
 
 long read_file_start(const char* path, uint8_t* out, size_t n) {
     const int fd = ::open(path, O_RDONLY);
@@ -82,51 +33,7 @@ long read_file_start(const char* path, uint8_t* out, size_t n) {
 }
 
 bool write_file_start(const char* path, const uint8_t* bytes, size_t n) {
-    // Written whole beside the old file and then renamed over it, so that a
-    // crash, a full disk or a power cut leaves the old file or the new one,
-    // never half of each. A link is followed: the file it names is replaced.
-    std::string target = path;
-    if (char* real = ::realpath(path, nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    const int old = ::open(target.c_str(), O_RDONLY);
-    if (old < 0 && errno != ENOENT) {
-        report_file_error();
-        return false;
-    }
-    mode_t mode = 0644;
-    struct stat st {};
-    if (old >= 0 && ::fstat(old, &st) == 0) mode = st.st_mode & 07777;
-
-    const std::string fresh = target + ".new";
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    int err = fd < 0 ? errno : 0;
-    auto check = [&](bool good) {
-        if (!good && err == 0) err = errno;
-    };
-    if (fd >= 0) {
-        check(write_all(fd, bytes, n));
-        if (err == 0 && old >= 0) check(copy_tail(old, fd, n));
-        if (err == 0) check(::fsync(fd) == 0);
-        check(::close(fd) == 0);
-    }
-    if (old >= 0) ::close(old);
-    if (err == 0) check(::rename(fresh.c_str(), target.c_str()) == 0);
-    if (err != 0) {
-        if (fd >= 0) ::unlink(fresh.c_str());
-        errno = err;
-        report_file_error();
-        return false;
-    }
-    // The rename itself lasts once the folder is on the disk.
-    const std::string folder = target.find('/') == std::string::npos
-                                   ? std::string(".")
-                                   : target.substr(0, std::max<size_t>(target.rfind('/'), 1));
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    if (platform::replace_file(path, bytes, n, true)) return true;
+    report_file_error();
+    return false;
 }

@@ -16,6 +16,3 @@ long read_file_start(const char* path, uint8_t* out, size_t n);
 bool write_file_start(const char* path, const uint8_t* bytes, size_t n);
 // "Error: " and the system's text for the last failure.
 void report_file_error();
-// For tests: writes fail as on a full disk once this many more bytes have
-// gone out; -1 lets them all through.
-void fail_file_writes_after(long bytes);

@@ -26,8 +26,9 @@ const char* usage_text() {
            "  -walnut           debug mode (developer keys, no title loop)\n"
            "  --data FILE       the data archive (default: data.mbx here, beside the\n"
            "                    program, then in the installed data directory)\n"
-           "  --scale N         window size, N times 320x240 (default 3)\n"
-           "  --fullscreen      start fullscreen (F11 toggles)\n"
+           "  --scale N         window size, N times 320x240 (default 3, or the size\n"
+           "                    the window had last time)\n"
+           "  --fullscreen      start fullscreen (F11 toggles; kept for next time)\n"
            "  --pc-speaker      no sound card: named sounds as speaker tones, no music\n"
            "                    or effects\n"
            "  --headless        no window; a virtual clock as fast as the CPU allows\n"
@@ -37,9 +38,13 @@ const char* usage_text() {
            "  --wav FILE        write everything the mixer produced as a WAV file\n"
            "  --log FILE        write game events as JSON lines\n"
            "  --seed N          the time of day at start, in hundredths of a second\n"
-           "  --record FILE     write this run's key events, with its seed, as an input\n"
-           "                    script: --headless --input FILE plays the run again\n"
-           "  --help, --version\n";
+           "  --record FILE     write this run's keys and controller, with its seed, as\n"
+           "                    an input script: --headless --input FILE plays it again\n"
+           "  --help, --version\n"
+           "\n"
+           "The top ten (high.scr), saved scripts and the window's settings are kept in\n"
+           "$XDG_DATA_HOME/bramblejack/ (~/.local/share/bramblejack/) by the installed\n"
+           "game, and in the working directory when it runs from its build folder.\n";
 }
 
 parsed_command_line parse_command_line(int argc, const char* const* argv) {
@@ -77,6 +82,7 @@ parsed_command_line parse_command_line(int argc, const char* const* argv) {
             long v = 0;
             if (!parse_long(value(a), 1, 16, &v)) return fail("--scale needs a number from 1 to 16");
             out.cfg.scale = static_cast<int>(v);
+            out.cfg.scale_set = true;
         } else if (std::strcmp(a, "--frames") == 0) {
             long v = 0;
             if (!parse_long(value(a), 0, LONG_MAX, &v)) return fail("--frames needs a tick count");

@@ -16,6 +16,7 @@ struct shot_request {
 struct config {
     bool headless = false;
     int scale = 3;
+    bool scale_set = false;  // given: the kept window size gives way
     bool fullscreen = false;
     long frames = -1;  // quit after this many ticks; -1: never
     std::string input_file;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/bios_keyboard.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -38,6 +39,11 @@ SDL_Texture* scaled_texture = nullptr;  // whole-number upscale of it
 int scaled_factor = 0;
 bool headless_open = false;
 bool fullscreen = false;
+// The window's size when not fullscreen, and the settings as read at start:
+// what differs is written back when the window closes.
+int windowed_w = 0;
+int windowed_h = 0;
+window_settings kept_settings;
 
 screen_source source = nullptr;
 quit_routine quit = nullptr;
@@ -373,6 +379,13 @@ void pump_real_events() {
             case SDL_QUIT:
                 request_quit();
                 break;
+            case SDL_WINDOWEVENT:
+                // Fullscreen sizes are the screen's, not the player's choice.
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen) {
+                    windowed_w = ev.window.data1;
+                    windowed_h = ev.window.data2;
+                }
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const bool down = ev.type == SDL_KEYDOWN;
@@ -564,14 +577,30 @@ bool open_display() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    const int w = kScreenWidth * cfg.scale;
-    const int h = 240 * cfg.scale;
+    // The window as the player left it last time, unless the command line
+    // says otherwise.
+    kept_settings = load_settings(user_file_path(kSettingsFile));
+    int w = kScreenWidth * cfg.scale;
+    int h = 240 * cfg.scale;
+    if (!cfg.scale_set && kept_settings.width > 0) {
+        w = kept_settings.width;
+        h = kept_settings.height;
+        // Kept from a bigger screen than this one: no bigger than it.
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            w = std::clamp(w, kSmallestWindowWidth, std::max(usable.w, kSmallestWindowWidth));
+            h = std::clamp(h, kSmallestWindowHeight, std::max(usable.h, kSmallestWindowHeight));
+        }
+    }
+    fullscreen = cfg.fullscreen || kept_settings.fullscreen;
+    windowed_w = w;
+    windowed_h = h;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("Bramblejack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               flags);
     if (window == nullptr) return false;
-    SDL_SetWindowMinimumSize(window, kScreenWidth, 240);
+    SDL_SetWindowMinimumSize(window, kSmallestWindowWidth, kSmallestWindowHeight);
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
@@ -591,6 +620,11 @@ bool open_display() {
 
 void text_mode() {
     headless_open = false;
+    if (window != nullptr) {
+        const window_settings now{windowed_w, windowed_h, fullscreen};
+        if (now != kept_settings) save_settings(user_file_path(kSettingsFile), now);
+        kept_settings = now;
+    }
     if (scaled_texture != nullptr) SDL_DestroyTexture(scaled_texture);
     if (screen_texture != nullptr) SDL_DestroyTexture(screen_texture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);

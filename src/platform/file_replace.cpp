@@ -1,0 +1,103 @@
+#include "platform/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+long write_budget = -1;  // bytes a test lets through before writes fail
+
+// All n bytes, or false with errno set.
+bool write_all(int fd, const uint8_t* bytes, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        size_t chunk = n - done;
+        if (write_budget >= 0) {
+            if (write_budget == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            chunk = std::min(chunk, static_cast<size_t>(write_budget));
+        }
+        const ssize_t w = ::write(fd, bytes + done, chunk);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+        if (write_budget >= 0) write_budget -= w;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// What the old file holds after its first `skip` bytes goes on after the
+// new ones: the game only ever owned the start.
+bool copy_tail(int from, int to, size_t skip) {
+    if (::lseek(from, static_cast<off_t>(skip), SEEK_SET) < 0) return false;
+    uint8_t buffer[16384];
+    for (;;) {
+        const ssize_t r = ::read(from, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) return true;
+        if (!write_all(to, buffer, static_cast<size_t>(r))) return false;
+    }
+}
+
+}  // namespace
+
+void fail_file_writes_after(long bytes) { write_budget = bytes; }
+
+bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_tail) {
+    std::string target = path;
+    if (char* real = ::realpath(path, nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    const int old = ::open(target.c_str(), O_RDONLY);
+    if (old < 0 && errno != ENOENT) return false;
+    mode_t mode = 0644;
+    struct stat st {};
+    if (old >= 0 && ::fstat(old, &st) == 0) mode = st.st_mode & 07777;
+
+    const std::string fresh = target + ".new";
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    int err = fd < 0 ? errno : 0;
+    auto check = [&](bool good) {
+        if (!good && err == 0) err = errno;
+    };
+    if (fd >= 0) {
+        check(write_all(fd, bytes, n));
+        if (err == 0 && old >= 0 && keep_tail) check(copy_tail(old, fd, n));
+        if (err == 0) check(::fsync(fd) == 0);
+        check(::close(fd) == 0);
+    }
+    if (old >= 0) ::close(old);
+    if (err == 0) check(::rename(fresh.c_str(), target.c_str()) == 0);
+    if (err != 0) {
+        if (fd >= 0) ::unlink(fresh.c_str());
+        errno = err;
+        return false;
+    }
+    // The rename itself lasts once the folder is on the disk.
+    const std::string folder = target.find('/') == std::string::npos
+                                   ? std::string(".")
+                                   : target.substr(0, std::max<size_t>(target.rfind('/'), 1));
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace platform
