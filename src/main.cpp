@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/main_loop.h"
+#include "front/game_main.h"
 #include "platform/input_script.h"
 #include "platform/options.h"
 #include "platform/platform.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/cast.h"
+#include "engine/pic.h"
 #include "engine/vga.h"
 #include "game/main_loop.h"
 #include "kit/archive.h"

@@ -87,3 +87,13 @@ void pic::init(uint8_t set_pal) {
         }
     }
 }
+
+pic* my_pic = nullptr;
+
+void show_picture(const char* name, uint8_t page, uint8_t set_pal) {
+    my_pic = new pic(name);
+    my_pic->page = page;
+    my_pic->init(set_pal);
+    delete my_pic;
+    my_pic = nullptr;
+}

@@ -24,3 +24,10 @@ public:
     uint8_t* pcx_file = nullptr;
     uint16_t size = 0;
 };
+
+// The picture being shown, while show_picture has it.
+extern pic* my_pic;
+
+// Loads a picture, draws it on the page (with its colours when set_pal)
+// and frees it: the way every full-screen picture is shown.
+void show_picture(const char* name, uint8_t page, uint8_t set_pal);

@@ -8,7 +8,7 @@
 #include "engine/vga.h"
 #include "game/event_log.h"
 #include "game/globals.h"
-#include "game/main_loop.h"
+#include "engine/pic.h"
 #include "kit/worx.h"
 #include "persist/score.h"
 #include "platform/bios_keyboard.h"

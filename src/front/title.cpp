@@ -8,7 +8,8 @@
 #include "front/instructions.h"
 #include "front/setup.h"
 #include "game/globals.h"
-#include "game/main_loop.h"
+#include "engine/pic.h"
+#include "game/quit.h"
 #include "modex/modex.h"
 #include "sound/sound.h"
 

@@ -3,7 +3,6 @@
 actor* ego = nullptr;
 actor* boss = nullptr;
 actor* act = nullptr;
-pic* my_pic = nullptr;
 
 loop* cursor = nullptr;
 int16_t cursor_w = 0, cursor_h = 0;

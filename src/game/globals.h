@@ -15,7 +15,6 @@ struct a_round;
 extern actor* ego;
 extern actor* boss;
 extern actor* act;
-extern pic* my_pic;
 
 // The menu cursor
 extern loop* cursor;

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "engine/key.h"
-#include "front/high_scores.h"
-#include "front/title.h"
 #include "persist/score.h"
 #include "game/event_log.h"
 #include "game/hero.h"
@@ -18,6 +16,7 @@
 #include "engine/utils.h"
 #include "engine/vga.h"
 #include "game/globals.h"
+#include "game/quit.h"
 #include "kit/archive.h"
 #include "kit/audio_kit.h"
 #include "kit/worx.h"
@@ -26,27 +25,6 @@
 #include "sound/sound.h"
 
 const char* const kBanner = "Bramblejack -- Moss against the bouncing brambles";
-
-int game_main(int argc, char** argv) {
-    debug_mode = (argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "-walnut") == 0) ? 1 : 0;
-    init_game();
-    for (;;) {
-        if (debug_mode == 0) start_title_loop();
-        start_game();
-        start_room(1);
-        run_frames();
-        log_event("game_end", {{"score", static_cast<long>(score)}, {"finished", game_finished}});
-        the_preloads->reset_fast_loops();
-        // Escape held as the game ends: no high-score screens, and the keys
-        // typed meanwhile are forgotten.
-        if (gr_keys[1] != 0) {
-            while (platform::bios_key_ready()) platform::bios_take_key();
-        } else {
-            check_for_high_score();
-            show_all_scores();
-        }
-    }
-}
 
 void init_game() {
     std::string banner = std::string(kBanner) + (debug_mode != 0 ? "  Version 1.0d" : "") + "\n";
@@ -95,14 +73,6 @@ void init_game() {
         game_display->showPg(0);
         pause(240, 0);
     }
-}
-
-void show_picture(const char* name, uint8_t page, uint8_t set_pal) {
-    my_pic = new pic(name);
-    my_pic->page = page;
-    my_pic->init(set_pal);
-    delete my_pic;
-    my_pic = nullptr;
 }
 
 void load_default_loops() {
@@ -207,32 +177,4 @@ void stop_all() {
     game_display->stop_cycling();
     game_display->reset_cycles();
     game_snd_manager->reset();
-}
-
-void quit_game() {
-    gr_end_kbd_grab();
-    if (game_snd_manager != nullptr) game_snd_manager->reset();
-    platform::bios_flush_buffer();
-    platform::text_mode();
-
-    // The closing screen: yellow on light blue, as the text screen shows it.
-    const bool colour = platform::stdout_is_terminal();
-    if (OPENELEMENT("t_exit.txt") == -1) {
-        platform::console_write("Error -- can't find file.\n");
-    } else {
-        char line[81];
-        while (ELEMENTGETS(line, 80) != nullptr) {
-            std::string text = line;
-            bool newline = false;
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-                newline = newline || text.back() == '\n';
-                text.pop_back();
-            }
-            std::string out = colour ? "\x1b[93;104m" + text + "\x1b[0m" : text;
-            if (newline) out += "\n";
-            platform::console_write(out.c_str());
-        }
-    }
-    if (game_snd_manager != nullptr) game_snd_manager->close();
-    std::exit(0);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/cast.h"
 #include "engine/loop.h"
+#include "engine/pic.h"
 #include "engine/text.h"
 #include "engine/utils.h"
 #include "engine/vga.h"
