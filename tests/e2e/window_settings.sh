@@ -15,7 +15,9 @@ start_screen
 openbox --sm-disable >"$work/wm.txt" 2>&1 &
 wm_pid=$!
 trap 'kill "$wm_pid" 2>/dev/null || true; cleanup' EXIT
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+# Ready once it has set out the work area, the last of its start-up: a window
+# mapped before then may never be taken up.
+for _ in $(seq 100); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q CARDINAL && break; sleep 0.1; done
 
 geometry() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p'; }
 # expect_geometry SIZE: the window takes a moment to follow a change.
@@ -33,6 +35,7 @@ setting() { sed -n "s/^$1 = //p" "$work/settings.cfg"; }
 screen_size=$(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\([0-9x]*\) pixels.*/\1/p')
 [ -n "$screen_size" ] || screen_size=1280x1024
 
+echo "-- --scale 2"
 start_game --data "$data" --scale 2
 expect_geometry 640x480
 quit
@@ -40,6 +43,7 @@ quit
     fail "settings after --scale 2: $(cat "$work/settings.cfg")"
 
 # No --scale: the size of last time. Dragged to another size, then F11.
+echo "-- the size of last time, a drag, F11"
 start_game --data "$data"
 expect_geometry 640x480
 xdotool windowsize "$wid" 800 600
@@ -52,6 +56,7 @@ quit
     fail "settings after a drag and F11: $(cat "$work/settings.cfg")"
 
 # Fullscreen again at the start; F11 gives back the dragged size.
+echo "-- fullscreen at the start"
 start_game --data "$data"
 expect_geometry "$screen_size"
 hold_key F11
@@ -60,11 +65,13 @@ quit
 [ "$(setting fullscreen)" = no ] || fail "F11 back to a window was not kept: $(cat "$work/settings.cfg")"
 
 # The command line wins over the file, and changes it.
+echo "-- --scale 1 over the file"
 start_game --data "$data" --scale 1
 expect_geometry 320x240
 quit
 
 # A damaged file: a warning naming the line, the default window.
+echo "-- a damaged file"
 printf 'width = 800\nheight = a lot\n\x00\xff\xfe\nfullscreen = maybe\n' >"$work/settings.cfg"
 start_game --data "$data"
 expect_geometry 960x720
