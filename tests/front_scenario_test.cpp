@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "persist/script.h"
-#include "persist/script_text.h"
 #include "support/archive_writer.h"
 #include "support/png_reader.h"
 #include "support/run_game.h"
+#include "support/script_keys.h"
 
 namespace {
 
@@ -45,30 +44,6 @@ protected:
         }
         return -1;
     }
-    // Round 1's demo script as key events from the room's first frame on.
-    static std::string round_one_from(long first_frame) {
-        script entries[kScriptEntries];
-        std::string error;
-        const std::string source =
-            read_file(std::string(BRAMBLEJACK_SOURCE_DIR) + "/assets/scripts/round1.txt");
-        EXPECT_TRUE(parse_script_text(source, "round1.txt", entries, &error)) << error;
-        std::string keys;
-        long frame = first_frame;
-        const char* names[128] = {};
-        names[57] = "Space";
-        names[75] = "Left";
-        names[77] = "Right";
-        names[56] = "Alt";
-        for (const script& e : entries) {
-            if (e.key > 0 && e.key < 128 && names[e.key] != nullptr && e.cycles > 0) {
-                keys += std::to_string(frame) + " down " + names[e.key] + "\n";
-                keys += std::to_string(frame + e.cycles) + " up " + names[e.key] + "\n";
-            }
-            frame += e.cycles + 1;
-        }
-        return keys;
-    }
-
     std::string dir;
     std::string data;
 };
@@ -152,7 +127,8 @@ TEST_F(FrontScenario, AScoreInTheTopTenAsksForTheNameAndKeepsIt) {
     play(std::string(kMenuStart) + " tap Enter\n", 700);
     const long first_frame = first_tick("start_room");
     ASSERT_GT(first_frame, 300);
-    const std::string game = std::string(kMenuStart) + " tap Enter\n" + round_one_from(first_frame);
+    const std::string game =
+        std::string(kMenuStart) + " tap Enter\n" + round_script_keys(1, first_frame);
     // A longer "high.scr": what lies after the table stays.
     std::string table;
     for (int i = 0; i < 10; ++i) table += std::string("........\0\0\0\0\0\0", 14);

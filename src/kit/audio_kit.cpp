@@ -40,6 +40,11 @@ void audio_kit::dsp_close() {
     delete[] file;
 }
 
+void audio_kit::set_heard(bool heard) {
+    audio_lock lock;
+    mixer_.set_heard(heard);
+}
+
 void audio_kit::voc_hook_setting(int) {
     // The DOS kit chose how it hooked the card's interrupt; the mixer needs
     // no hook.
@@ -181,5 +186,7 @@ void start_audio(bool pc_speaker) {
     started_kit = new audio_kit(false);
     const bool output = platform::open_audio(pull_started_kit);
     started_kit->set_card(output && !pc_speaker);
+    // Headless without --wav nobody listens: the chips need make no samples.
+    started_kit->set_heard(platform::audio_heard());
     set_sound_kit(started_kit);
 }

@@ -16,6 +16,8 @@ public:
     audio_kit& operator=(const audio_kit&) = delete;
 
     void set_card(bool card) { card_ = card; }
+    // Whether the output is heard (see mixer::set_heard).
+    void set_heard(bool heard);
 
     int dsp_reset() override;
     void dsp_close() override;

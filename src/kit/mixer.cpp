@@ -40,6 +40,12 @@ void mixer::set_voc_volume(int left, int right) {
     voc_gain_ = {voc_gain_of_level(left), voc_gain_of_level(right)};
 }
 
+void mixer::set_heard(bool heard) {
+    heard_ = heard;
+    fm_.set_heard(heard);
+    song_.set_heard(heard);
+}
+
 void mixer::mix(int16_t* stereo, int frames) {
     while (frames > 0) {
         const int n = std::min(frames, kChunk);
@@ -53,6 +59,10 @@ void mixer::mix_chunk(int16_t* stereo, int frames) {
     fm_.render(fm_out_.data(), frames);
     song_.render(song_out_.data(), frames);
     voc_.render(voc_out_.data(), frames);
+    if (!heard_) {
+        std::fill(stereo, stereo + 2 * frames, int16_t{0});
+        return;
+    }
 
     // The speaker takes the low 16 bits of the frequency, as the timer's
     // divisor was worked out from them: a value a little below 0 is a tone

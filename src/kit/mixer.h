@@ -22,6 +22,12 @@ public:
     // The FM level covers the effect voices and the song alike.
     void set_fm_volume(int left, int right);
     void set_voc_volume(int left, int right);
+    // Whether anyone hears the output (a sound device, a WAV file). Unheard,
+    // every source runs on as it would, the digitised effect to its last
+    // frame, since the game waits for it, but the FM chips make no samples
+    // and the mix is silence: the emulated chips are nearly all the cost of
+    // a headless run.
+    void set_heard(bool heard);
     void mix(int16_t* stereo, int frames);
 
 private:
@@ -34,6 +40,7 @@ private:
     voc_player voc_;
     std::array<int, 2> fm_gain_{5824, 5824};   // level 15 (4096 is unity)
     std::array<int, 2> voc_gain_{2048, 2048};  // level 15
+    bool heard_ = true;
     uint32_t speaker_phase_ = 0;  // a whole turn is 2^32
     std::array<int16_t, 2 * kChunk> fm_out_{};
     std::array<int16_t, 2 * kChunk> song_out_{};

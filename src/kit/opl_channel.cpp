@@ -143,7 +143,7 @@ void opl_channel::stop_note(int channel, int note) {
 }
 
 void opl_channel::render(int16_t* stereo, int frames) {
-    if (idle_) {
+    if (idle_ || !heard_) {
         std::fill(stereo, stereo + 2 * frames, int16_t{0});
         return;
     }

@@ -38,6 +38,10 @@ public:
     // Every key up and the sound cut at once.
     void silence();
 
+    // Unheard, the notes are written to the chip all the same but it makes
+    // no samples: render gives silence.
+    void set_heard(bool heard) { heard_ = heard; }
+
     // Writes frames of 44,100 Hz stereo.
     void render(int16_t* stereo, int frames);
 
@@ -53,4 +57,5 @@ private:
     // is left alone: most of the time no effect note sounds.
     bool idle_ = true;
     int quiet_frames_ = 0;
+    bool heard_ = true;
 };

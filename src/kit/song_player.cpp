@@ -161,7 +161,11 @@ void song_player::render(int16_t* stereo, int frames) {
         }
         // A damaged song's clock can wait for ages: counted in double, cut to what is asked.
         const int n = std::max(1, static_cast<int>(std::min<double>(frames, std::ceil(s.until_update))));
-        s.opl.update(stereo, n);
+        if (heard_) {
+            s.opl.update(stereo, n);
+        } else {
+            std::fill(stereo, stereo + 2 * n, int16_t{0});
+        }
         s.until_update -= n;
         stereo += 2 * n;
         frames -= n;

@@ -35,6 +35,10 @@ public:
     void pause() { paused_ = true; }
     void resume() { paused_ = false; }
 
+    // Unheard, the song runs on (its clock, its events, its register
+    // writes) but its chip makes no samples: render gives silence.
+    void set_heard(bool heard) { heard_ = heard; }
+
     bool has_song() const { return song_ != nullptr; }
     bool sounding() const { return song_ != nullptr && !paused_; }
 
@@ -44,4 +48,5 @@ public:
 private:
     song_ptr song_;
     bool paused_ = false;
+    bool heard_ = true;
 };

@@ -810,6 +810,8 @@ void close_audio() {
 
 bool audio_open() { return audio_pull != nullptr; }
 
+bool audio_heard() { return audio_device != 0 || wav != nullptr; }
+
 void lock_audio() {
     if (audio_device != 0) SDL_LockAudioDevice(audio_device);
 }

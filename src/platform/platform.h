@@ -112,6 +112,8 @@ using audio_source = void (*)(int16_t* stereo, int frames);
 bool open_audio(audio_source pull);
 void close_audio();
 bool audio_open();
+// Whether anyone hears what is pulled: an audio device or a --wav file.
+bool audio_heard();
 // Held around every change to what the source plays; a device's pull waits.
 void lock_audio();
 void unlock_audio();
