@@ -139,7 +139,7 @@ TEST_F(Startup, BadStartsStopWithTheirMessages) {
     auto help = run_game({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--input", "--shot", "--seed", "--data",
-                            "--scale", "--fullscreen", "--version"}) {
+                            "--scale", "--fullscreen", "--renderer", "--version"}) {
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     }
 }
