@@ -92,10 +92,12 @@ echo "whole process, share of one core, $ticks ticks ($((ticks / 70)) s); the ga
 for size in "--scale 1" "--scale 3" "--fullscreen"; do
     limit=$(share "$probe" $size --seconds $((ticks / 70)))
     echo "$size: limit probe $limit%"
-    for renderer in cpu gpu; do
+    # The title's song runs on an emulated OPL3 in a window (it is heard);
+    # the probe has no sound: --pc-speaker shows the game without it.
+    for run in "--renderer cpu" "--renderer gpu" "--renderer cpu --pc-speaker"; do
         # shellcheck disable=SC2086
-        used=$(share "$game" $size --renderer $renderer --seed 1 --frames $ticks)
-        echo "  game, --renderer $renderer: $used%, $(echo "scale=2; $used / $limit" | bc) times the probe"
+        used=$(share "$game" $size $run --seed 1 --frames $ticks)
+        echo "  game, $run: $used%, $(echo "scale=2; $used / $limit" | bc) times the probe"
     done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

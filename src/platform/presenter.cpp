@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/platform.h"
 
@@ -148,9 +149,25 @@ SDL_Texture* texture = nullptr;
 int texture_w = 0;
 int texture_h = 0;
 
+// A machine without a GPU device has no GPU to ask (Linux names them all
+// under /dev), and creating a GL context costs a good tenth of a second.
+bool gpu_device_present() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const char* dev : {"/dev/nvidiactl", "/dev/dxg"}) {
+        if (std::filesystem::exists(dev, ec)) return true;
+    }
+    return std::filesystem::is_directory("/dev/dri", ec) &&
+           !std::filesystem::is_empty("/dev/dri", ec);
+#else
+    return true;
+#endif
+}
+
 // Asks the GL itself what it runs on: SDL's renderer calls itself
 // accelerated on llvmpipe too. A hidden window and a context, once.
 bool gl_is_hardware() {
+    if (!gpu_device_present()) return false;
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (probe == nullptr) return false;
     bool hardware = false;
