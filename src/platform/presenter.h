@@ -4,8 +4,8 @@
 // centred on black. We draw it on the CPU into the window's own pixels and
 // hand it over in one copy: through the window surface (X11's shared
 // memory) when there is no GPU, as a streaming texture the size of the
-// window when there is one. Mesa's software GL would otherwise scale every
-// frame twice on the CPU, at many times the cost.
+// window when there is one. Scaling through Mesa's software GL, which is
+// what a machine without a GPU driver has, costs many times as much.
 #pragma once
 
 #include <cstdint>
