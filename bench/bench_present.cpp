@@ -1,11 +1,13 @@
 // The presenter's share of every tick: the screen read out of planar video
-// memory, and its conversion through the colour table into 32-bit pixels.
+// memory, its conversion through the colour table into 32-bit pixels, and
+// the picture scaled into a window's pixels.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "modex/modex.h"
 #include "platform/platform.h"
+#include "platform/presenter.h"
 
 namespace {
 
@@ -37,5 +39,24 @@ void BM_ConvertScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConvertScreen);
+
+// A whole frame into a window of the given size: the colour table's pixels
+// and the picture (the borders stay as drawn after a resize).
+void BM_DrawPicture(benchmark::State& state) {
+    fill_test_picture();
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    std::vector<uint8_t> pixels(64000);
+    std::vector<uint32_t> image(static_cast<size_t>(w) * static_cast<size_t>(h));
+    read_screen(pixels.data());
+    const platform::picture_rect at = platform::fit_picture(w, h);
+    uint32_t lut[256];
+    for (auto _ : state) {
+        platform::palette_to_pixels(vga.dac, platform::pixel_layout{}, lut);
+        platform::draw_picture(pixels.data(), lut, at, image.data(), w, h, w);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+BENCHMARK(BM_DrawPicture)->Args({320, 240})->Args({960, 720})->Args({1280, 1024})->Args({1920, 1080});
 
 }  // namespace

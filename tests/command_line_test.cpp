@@ -19,10 +19,13 @@ parsed_command_line parse(std::vector<const char*> args) {
 TEST(CommandLine, PlatformOptionsAreTakenOutAndTheRestGoesToTheGame) {
     auto cl = parse({"--headless", "-walnut", "--frames", "100", "--shot", "50:a.png", "--shot",
                      "7:dir/b:c.png", "--seed", "42", "--data", "x.mbx", "--scale", "2",
-                     "--input", "in.txt", "--fullscreen"});
+                     "--input", "in.txt", "--fullscreen", "--renderer", "cpu"});
     ASSERT_EQ(cl.result, parse_result::run);
     EXPECT_TRUE(cl.cfg.headless);
     EXPECT_TRUE(cl.cfg.fullscreen);
+    EXPECT_EQ(cl.cfg.renderer, renderer_choice::cpu);
+    EXPECT_EQ(parse({}).cfg.renderer, renderer_choice::automatic);
+    EXPECT_EQ(parse({"--renderer", "gpu"}).cfg.renderer, renderer_choice::gpu);
     EXPECT_EQ(cl.cfg.frames, 100);
     ASSERT_EQ(cl.cfg.shots.size(), 2u);
     EXPECT_EQ(cl.cfg.shots[0].tick, 50);
@@ -43,7 +46,8 @@ TEST(CommandLine, MistakesAreErrors) {
         {"--bogus"},        {"--frames"},           {"--frames", "x"},
         {"--frames", "-1"}, {"--scale", "0"},       {"--shot", "50"},
         {"--shot", "x:a"},  {"--shot", "5:"},       {"--seed", "-3"},
-        {"--data"},         {"--input", ""},
+        {"--data"},         {"--input", ""},        {"--renderer"},
+        {"--renderer", "opengl"},
     };
     for (const auto& args : bad) {
         auto cl = parse(args);

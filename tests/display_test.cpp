@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/utils.h"
 #include "engine/vga.h"
 #include "modex/modex.h"
 #include "platform/platform.h"
+#include "support/archive_writer.h"
+#include "support/png_reader.h"
 
 namespace {
 
@@ -140,4 +144,98 @@ TEST_F(Display, PauseCountsFramesAndCyclesWhenAsked) {
     display->stop_cycling();
     pause(2, 0);
     EXPECT_EQ(shown.size(), 5u);
+}
+
+// ---------------------------------------------------------------- the frame a player sees
+
+namespace {
+
+// The display on the headless frame clock, with screenshots at the ticks
+// given; the frames run from tick 1.
+class FrameShots {
+public:
+    explicit FrameShots(const std::vector<long>& ticks) : dir_(make_temp_dir()) {
+        platform::config cfg;
+        cfg.headless = true;
+        for (long t : ticks) cfg.shots.push_back({t, file(t)});
+        platform::start(cfg, nullptr);
+        connect_display_to_platform();
+    }
+    ~FrameShots() {
+        set_retrace_wait(nullptr);
+        platform::config plain;
+        plain.headless = true;
+        platform::start(plain, nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string file(long tick) const { return dir_ + "/" + std::to_string(tick) + ".png"; }
+    // The colour at x, y of the screenshot of that tick.
+    uint32_t colour(long tick, int x, int y) const {
+        rgb_image shot;
+        if (!read_png(file(tick), &shot)) {
+            ADD_FAILURE() << "no screenshot of tick " << tick;
+            return 0xFFFFFFFF;
+        }
+        return shot.at(x, y);
+    }
+
+private:
+    std::string dir_;
+};
+
+uint32_t widened(uint8_t r, uint8_t g, uint8_t b) {
+    auto w = [](uint8_t v) { return static_cast<uint32_t>(v << 2 | v >> 4); };
+    return w(r) << 16 | w(g) << 8 | w(b);
+}
+
+}  // namespace
+
+TEST_F(Display, AFadeStepShowsInTheFrameOfItsRetrace) {
+    // Each step is written right after its wait, so the beam draws that
+    // frame with it; the last (after the 64th wait) shows in frame 64 too.
+    FrameShots shots({1, 3, 30, 64});
+    vga.start_address = 0;
+    FILLRECTANGLEX(0, 0, 320, 200, 0, 1);
+    std::memset(vga.dac, 42, sizeof vga.dac);
+    static const uint8_t target[768] = {0, 0, 0, 63, 40, 0};
+    PALUP(target);  // frames 1 to 64; it climbs to one below the target
+    EXPECT_EQ(platform::tick_count(), 64);
+    WAITVBLANK();  // frame 64 is drawn
+    EXPECT_EQ(shots.colour(1, 160, 100), widened(0, 0, 0));
+    EXPECT_EQ(shots.colour(3, 0, 0), widened(1, 0, 0));
+    EXPECT_EQ(shots.colour(30, 319, 199), widened(28, 5, 0));
+    EXPECT_EQ(shots.colour(64, 160, 100), widened(62, 39, 0));
+}
+
+TEST_F(Display, ACycleStepShowsInTheFrameOfItsRetrace) {
+    FrameShots shots({1, 2, 5});
+    // Sixteen stripes of the cycled range, on the page shown.
+    for (int j = 0; j < 16; ++j) {
+        uint8_t* e = &palette[(176 + j) * 3];
+        e[0] = static_cast<uint8_t>(j * 4);
+        e[1] = 0;
+        e[2] = static_cast<uint8_t>(63 - j * 4);
+        FILLRECTANGLEX(static_cast<int16_t>(j * 20), 0, static_cast<int16_t>(j * 20 + 20), 200, 0,
+                       static_cast<uint16_t>(176 + j));
+    }
+    display->setPalette();
+    display->add_cycle(176, 192, 0);  // a turn every frame
+    display->start_cycling();
+    // The main loop's frame: the palette turned, the page shown, and its
+    // colours written right after the wait.
+    for (int frame = 1; frame <= 6; ++frame) {
+        display->cycle();
+        display->showPg(0);
+        display->doit();
+    }
+    display->stop_cycling();
+    for (long t : {1L, 2L, 5L}) {
+        for (int j : {0, 3, 15}) {
+            // After t turns, stripe j has what entry (j - t) mod 16 had.
+            const int was = (j - static_cast<int>(t)) & 15;
+            EXPECT_EQ(shots.colour(t, j * 20 + 10, 100),
+                      widened(static_cast<uint8_t>(was * 4), 0, static_cast<uint8_t>(63 - was * 4)))
+                << "frame " << t << ", stripe " << j;
+        }
+    }
 }

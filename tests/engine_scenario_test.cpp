@@ -85,6 +85,9 @@ TEST(EngineScenario, PictureAndSpritesReachTheScreenshot) {
         display->showPg(displayed_page);
         display->doit();
     }
+    // The frame of the last wait is drawn by the time the display closes,
+    // as when the game ends there.
+    platform::text_mode();
     set_retrace_wait(nullptr);
     platform::set_screen_source(nullptr);
 

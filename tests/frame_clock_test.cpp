@@ -82,21 +82,3 @@ TEST(FrameClock, PauseHoldsUntilTheNextKeyPress) {
     EXPECT_EQ(platform::tick_count(), 10);
     platform::set_keyboard_vector(nullptr);
 }
-
-TEST(Presenter, SixBitColoursWidenLikeTheMonitor) {
-    std::vector<uint8_t> pixels(64000, 0);
-    std::vector<uint8_t> dac(768, 0);
-    std::vector<uint32_t> out(64000);
-    pixels[1] = 1;
-    pixels[63999] = 2;
-    dac[3] = 63;  // entry 1: full red
-    dac[4] = 32;
-    dac[5] = 1;
-    dac[6] = 21;  // entry 2
-    dac[7] = 42;
-    dac[8] = 0;
-    platform::convert_screen(pixels.data(), dac.data(), out.data());
-    EXPECT_EQ(out[0], 0xFF000000u);
-    EXPECT_EQ(out[1], 0xFFFF8204u);
-    EXPECT_EQ(out[63999], 0xFF55AA00u);
-}

@@ -44,7 +44,7 @@ TEST_F(Startup, SameRunTwiceGivesIdenticalScreens) {
 
 TEST_F(Startup, SplashThenTheTitleMenuAndDebugModeGoesStraightToARoom) {
     auto r = run_game({"--headless", "--frames", "500", "--shot", "100:splash.png", "--shot",
-                       "480:title.png", "--log", "run.log"},
+                       "480:title.png", "--shot", "500:last.png", "--log", "run.log"},
                       dir);
     ASSERT_EQ(r.status, 0) << r.err;
     rgb_image splash;
@@ -59,6 +59,8 @@ TEST_F(Startup, SplashThenTheTitleMenuAndDebugModeGoesStraightToARoom) {
     EXPECT_NE(title.at(80, 50), 0xFF0000u);
     EXPECT_NE(title.at(240, 50), 0x00FF00u);
     EXPECT_EQ(read_file(dir + "/run.log").find("start_room"), std::string::npos);
+    // The frame of the last tick is shown too, as the run ends there.
+    EXPECT_TRUE(std::filesystem::exists(dir + "/last.png"));
 
     // Debug mode skips the splash and the menu: the first room is up at once.
     r = run_game({"-walnut", "--headless", "--frames", "100", "--log", "debug.log"}, dir);
@@ -72,13 +74,14 @@ TEST_F(Startup, SplashThenTheTitleMenuAndDebugModeGoesStraightToARoom) {
 TEST_F(Startup, F10QuitsWithTheExitText) {
     write_raw(dir + "/keys.txt", "5 tap Space\n300 down F10\n");
     auto r = run_game({"--headless", "--input", "keys.txt", "--frames", "100000", "--shot",
-                       "299:before.png", "--shot", "301:after.png"},
+                       "299:before.png", "--shot", "300:at.png", "--shot", "301:after.png"},
                       dir);
     EXPECT_EQ(r.status, 0) << r.err;
     // Banner first, then the closing screen line by line.
     EXPECT_NE(r.out.find("Bramblejack"), std::string::npos);
     EXPECT_NE(r.out.find("Thanks for playing!\nSee you again.\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(dir + "/before.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/at.png"));  // its frame ends with the run
     EXPECT_FALSE(std::filesystem::exists(dir + "/after.png"));  // gone at tick 300
 }
 
@@ -139,7 +142,7 @@ TEST_F(Startup, BadStartsStopWithTheirMessages) {
     auto help = run_game({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--input", "--shot", "--seed", "--data",
-                            "--scale", "--fullscreen", "--version"}) {
+                            "--scale", "--fullscreen", "--renderer", "--version"}) {
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The figures in docs/performance.md, in one run: every benchmark, the game
-# headless at full speed, the game in a window (under Xvfb) at 70 Hz, the
-# time from start to the title menu, and peak memory.
+# headless at full speed, the game in a window (under Xvfb) at 70 Hz on both
+# presenter paths beside our limit probe, the time from start to the title
+# menu, and peak memory.
 #   tools/measure.sh [BUILD_DIR]    (default build; an optimised build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,9 @@ build=$(realpath "${1:-build}")
 game="$build/bramblejack"
 work=$(mktemp -d)
 xvfb_pid=
+wm_pid=
 cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -65,14 +68,36 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
+# Fullscreen is the window manager's business; a bare X server has none.
+evilwm -fn fixed >/dev/null 2>&1 &
+wm_pid=$!
+sleep 0.5
 time_run "window to the title menu (245 ticks, 3.50 s of them the splash)" --frames 245
+
+# share PROGRAM ARGS...: the whole process's user and system time over its
+# wall time, in percent of one core.
+share() {
+    (cd "$work" && /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1)
+    read -r wall user sys <"$work/time.txt"
+    echo "scale=1; 100 * ($user + $sys) / $wall" | bc
+}
+
+# Side by side for each size: the limit probe (bench/window_probe.cpp: the
+# screen scaled on the CPU into the window surface at 70 Hz, nothing else)
+# and the game on both presenter paths, 30 s each: the splash, the title
+# and the first seconds of the demo it plays after 1200 ticks.
+probe="$build/bench/window_probe"
 ticks=2100
-for scale in 3 1; do
-    for driver in "" software; do
-        SDL_RENDER_DRIVER=$driver time_run "window at scale $scale, renderer ${driver:-default}, $ticks ticks of play" \
-            -walnut --seed 1 --input "$keys" --frames $ticks --scale $scale
-        read -r wall user sys _ <"$work/time.txt"
-        echo "  share of one core: $(echo "scale=1; 100 * ($user + $sys) / $wall" | bc)%"
+echo "whole process, share of one core, $ticks ticks ($((ticks / 70)) s); the game's ratio to the probe"
+for size in "--scale 1" "--scale 3" "--fullscreen"; do
+    limit=$(share "$probe" $size --seconds $((ticks / 70)))
+    echo "$size: limit probe $limit%"
+    # The title's song runs on an emulated OPL3 in a window (it is heard);
+    # the probe has no sound: --pc-speaker shows the game without it.
+    for run in "--renderer cpu" "--renderer gpu" "--renderer cpu --pc-speaker"; do
+        # shellcheck disable=SC2086
+        used=$(share "$game" $size $run --seed 1 --frames $ticks)
+        echo "  game, $run: $used%, $(echo "scale=2; $used / $limit" | bc) times the probe"
     done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -17,8 +17,15 @@ uint8_t non_displayed_page = 0;
 
 namespace {
 
+// The card takes the display start at the retrace; the beam then draws the
+// frame from the memory and through the colour table as they are while it
+// draws, after whatever the game does right after its wait.
+uint16_t latched_start = 0;
+
+void latch_start() { latched_start = vga.start_address; }
+
 void screen_from_vga(uint8_t* pixels, uint8_t* dac) {
-    read_screen(pixels);
+    read_screen(pixels, latched_start);
     std::memcpy(dac, vga.dac, sizeof vga.dac);
 }
 
@@ -26,7 +33,7 @@ void screen_from_vga(uint8_t* pixels, uint8_t* dac) {
 
 void connect_display_to_platform() {
     set_retrace_wait(platform::wait_tick);
-    platform::set_screen_source(screen_from_vga);
+    platform::set_screen_source(screen_from_vga, latch_start);
 }
 
 VGADisplay::VGADisplay() {

@@ -291,14 +291,16 @@ void GPRINT(int16_t x, int16_t y, uint16_t page_base, uint16_t color, const char
     }
 }
 
-void read_screen(uint8_t* out) {
+void read_screen(uint8_t* out) { read_screen(out, vga.start_address); }
+
+void read_screen(uint8_t* out, uint16_t start_address) {
     // Runs every tick: one address at a time gives four pixels, one per plane.
     const uint8_t* p0 = vga.planes[0];
     const uint8_t* p1 = vga.planes[1];
     const uint8_t* p2 = vga.planes[2];
     const uint8_t* p3 = vga.planes[3];
     for (int y = 0; y < 200; ++y) {
-        const uint16_t row = wrap(int64_t{vga.start_address} + int64_t{kScreenStride} * y);
+        const uint16_t row = wrap(int64_t{start_address} + int64_t{kScreenStride} * y);
         for (int i = 0; i < kScreenStride; ++i) {
             const uint16_t a = static_cast<uint16_t>(row + i);
             out[0] = p0[a];

@@ -75,8 +75,9 @@ void PALUP(const uint8_t* target);
 void PALDOWN(const uint8_t* source);
 
 // The screen as the monitor sees it: 320x200 colour indices read from the
-// display start address (wrapping), row by row.
+// display start address (wrapping), row by row; or from the start given.
 void read_screen(uint8_t* out /* 64000 bytes */);
+void read_screen(uint8_t* out, uint16_t start_address);
 
 // The 8x8 glyphs for codes 0..127, 8 bytes each, top row first, MSB leftmost.
 extern const uint8_t font8x8[128 * 8];

@@ -29,6 +29,9 @@ const char* usage_text() {
            "  --scale N         window size, N times 320x240 (default 3, or the size\n"
            "                    the window had last time)\n"
            "  --fullscreen      start fullscreen (F11 toggles; kept for next time)\n"
+           "  --renderer R      cpu or gpu: the window's picture drawn by the CPU into\n"
+           "                    the window itself, or through a GPU texture (default:\n"
+           "                    chosen at start, the GPU only when it is a real one)\n"
            "  --pc-speaker      no sound card: named sounds as speaker tones, no music\n"
            "                    or effects\n"
            "  --headless        no window; a virtual clock as fast as the CPU allows\n"
@@ -83,6 +86,17 @@ parsed_command_line parse_command_line(int argc, const char* const* argv) {
             if (!parse_long(value(a), 1, 16, &v)) return fail("--scale needs a number from 1 to 16");
             out.cfg.scale = static_cast<int>(v);
             out.cfg.scale_set = true;
+        } else if (std::strcmp(a, "--renderer") == 0) {
+            const char* v = value(a);
+            if (v != nullptr && std::strcmp(v, "cpu") == 0) {
+                out.cfg.renderer = renderer_choice::cpu;
+            } else if (v != nullptr && std::strcmp(v, "gpu") == 0) {
+                out.cfg.renderer = renderer_choice::gpu;
+            } else if (v != nullptr && std::strcmp(v, "auto") == 0) {
+                out.cfg.renderer = renderer_choice::automatic;
+            } else {
+                return fail("--renderer needs cpu, gpu or auto");
+            }
         } else if (std::strcmp(a, "--frames") == 0) {
             long v = 0;
             if (!parse_long(value(a), 0, LONG_MAX, &v)) return fail("--frames needs a tick count");

@@ -13,11 +13,16 @@ struct shot_request {
     std::string file;
 };
 
+// How the window's picture reaches the screen: found out at start, or as
+// the player says (--renderer).
+enum class renderer_choice { automatic, cpu, gpu };
+
 struct config {
     bool headless = false;
     int scale = 3;
     bool scale_set = false;  // given: the kept window size gives way
     bool fullscreen = false;
+    renderer_choice renderer = renderer_choice::automatic;
     long frames = -1;  // quit after this many ticks; -1: never
     std::string input_file;
     std::vector<shot_request> shots;

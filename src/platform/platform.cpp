@@ -17,6 +17,7 @@
 
 #include "platform/bios_keyboard.h"
 #include "platform/settings.h"
+#include "platform/presenter.h"
 
 namespace platform {
 
@@ -33,10 +34,6 @@ long ticks = 0;
 uint32_t start_ms = kHeadlessStartMs;
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* screen_texture = nullptr;  // 320x200, the display as it is
-SDL_Texture* scaled_texture = nullptr;  // whole-number upscale of it
-int scaled_factor = 0;
 bool headless_open = false;
 bool fullscreen = false;
 // The window's size when not fullscreen, and the settings as read at start:
@@ -46,6 +43,10 @@ int windowed_h = 0;
 window_settings kept_settings;
 
 screen_source source = nullptr;
+frame_latch latch = nullptr;
+// A retrace has begun a frame; it is shown and saved once drawn, at the
+// next retrace or when the run ends.
+bool frame_begun = false;
 quit_routine quit = nullptr;
 bool quitting = false;
 volatile std::sig_atomic_t signal_seen = 0;
@@ -57,7 +58,6 @@ long clock_base_tick = 0;
 
 std::vector<uint8_t> frame_pixels(kScreenWidth * kScreenHeight);
 std::vector<uint8_t> frame_dac(768);
-std::vector<uint32_t> frame_argb(kScreenWidth * kScreenHeight);
 
 bool joystick_ready = false;
 SDL_GameController* pad = nullptr;
@@ -222,9 +222,12 @@ void pull_audio(long frames) {
     }
 }
 
+void finish_frame();
+
 void request_quit() {
     if (quitting) return;
     quitting = true;
+    finish_frame();
     if (quit != nullptr) quit();
     std::exit(0);
 }
@@ -385,6 +388,7 @@ void pump_real_events() {
                     windowed_w = ev.window.data1;
                     windowed_h = ev.window.data2;
                 }
+                presenter_window_event(ev.window.event);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -419,59 +423,20 @@ void grab_frame() {
     }
 }
 
-void present() {
-    if (renderer == nullptr) return;
+// The frame begun at the last retrace, as the beam drew it after that
+// retrace: from the display start latched there, with the memory and the
+// colour table as the game has left them since (a fade step or a cycle
+// written right after the wait shows in this frame, as on the card).
+void finish_frame() {
+    if (!frame_begun) return;
+    frame_begun = false;
+    const bool shot_due = std::any_of(cfg.shots.begin(), cfg.shots.end(),
+                                      [](const shot_request& s) { return s.tick == ticks; });
+    if (window == nullptr && !shot_due) return;
     grab_frame();
-    convert_screen(frame_pixels.data(), frame_dac.data(), frame_argb.data());
-    SDL_UpdateTexture(screen_texture, nullptr, frame_argb.data(), kScreenWidth * 4);
-
-    int out_w = 0;
-    int out_h = 0;
-    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    // A VGA monitor shows the 320x200 mode at 4:3.
-    int dst_w = out_w;
-    int dst_h = out_w * 3 / 4;
-    if (dst_h > out_h) {
-        dst_h = out_h;
-        dst_w = out_h * 4 / 3;
-    }
-    SDL_Rect dst{(out_w - dst_w) / 2, (out_h - dst_h) / 2, dst_w, dst_h};
-
-    // Whole-number upscale with square pixels first, then one smooth scale
-    // to the window, so that no row comes out thicker than its neighbour.
-    int k = std::max((dst_w + kScreenWidth - 1) / kScreenWidth,
-                     (dst_h + kScreenHeight - 1) / kScreenHeight);
-    k = std::clamp(k, 1, 8);
-    if (k != scaled_factor && SDL_RenderTargetSupported(renderer)) {
-        if (scaled_texture != nullptr) SDL_DestroyTexture(scaled_texture);
-        scaled_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_TARGET, kScreenWidth * k,
-                                           kScreenHeight * k);
-        if (scaled_texture != nullptr) SDL_SetTextureScaleMode(scaled_texture, SDL_ScaleModeLinear);
-        scaled_factor = k;
-    }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (scaled_texture != nullptr && SDL_SetRenderTarget(renderer, scaled_texture) == 0) {
-        SDL_RenderCopy(renderer, screen_texture, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, scaled_texture, nullptr, &dst);
-    } else {
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, screen_texture, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer);
-}
-
-void take_shots() {
-    bool grabbed = false;
+    if (window != nullptr) present_frame(frame_pixels.data(), frame_dac.data());
     for (const auto& shot : cfg.shots) {
-        if (shot.tick != ticks) continue;
-        if (!grabbed) {
-            grab_frame();
-            grabbed = true;
-        }
-        if (!write_png(shot.file, frame_pixels.data(), frame_dac.data())) {
+        if (shot.tick == ticks && !write_png(shot.file, frame_pixels.data(), frame_dac.data())) {
             console_error(("bramblejack: cannot write " + shot.file + "\n").c_str());
         }
     }
@@ -505,11 +470,12 @@ void pace() {
 }
 
 void run_tick() {
+    finish_frame();
     ++ticks;
+    if (latch != nullptr) latch();
+    frame_begun = true;
     pace();
     pull_audio(kAudioFramesPerTick);
-    present();
-    take_shots();
     if (cfg.frames >= 0 && ticks >= cfg.frames) request_quit();
     deliver_script_events();
     pump_real_events();
@@ -526,6 +492,7 @@ void start(const config& c, const input_script* s) {
     tick_sampled = -1;
     paused = false;
     quitting = false;
+    frame_begun = false;
     fullscreen = cfg.fullscreen;
     open_event_log();
 
@@ -601,44 +568,34 @@ bool open_display() {
                               flags);
     if (window == nullptr) return false;
     SDL_SetWindowMinimumSize(window, kSmallestWindowWidth, kSmallestWindowHeight);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) {
+    if (!open_presenter(window, cfg.renderer)) {
         text_mode();
         return false;
     }
-    screen_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-    if (screen_texture == nullptr) {
-        text_mode();
-        return false;
-    }
-    SDL_SetTextureScaleMode(screen_texture, SDL_ScaleModeNearest);
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
 
 void text_mode() {
+    // The last frame is drawn by now: its screenshot is due too.
+    finish_frame();
     headless_open = false;
     if (window != nullptr) {
         const window_settings now{windowed_w, windowed_h, fullscreen};
         if (now != kept_settings) save_settings(user_file_path(kSettingsFile), now);
         kept_settings = now;
     }
-    if (scaled_texture != nullptr) SDL_DestroyTexture(scaled_texture);
-    if (screen_texture != nullptr) SDL_DestroyTexture(screen_texture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    close_presenter();
     if (window != nullptr) SDL_DestroyWindow(window);
-    scaled_texture = nullptr;
-    screen_texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
-    scaled_factor = 0;
 }
 
 bool display_open() { return window != nullptr || headless_open; }
 
-void set_screen_source(screen_source s) { source = s; }
+void set_screen_source(screen_source s, frame_latch l) {
+    source = s;
+    latch = l;
+}
 
 void set_quit_routine(quit_routine routine) { quit = routine; }
 

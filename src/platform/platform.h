@@ -15,8 +15,12 @@ constexpr int kTicksPerSecond = 70;
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 
-// Fills 64000 colour indices and the 768-byte colour table (6-bit values).
+// Fills 64000 colour indices and the 768-byte colour table (6-bit values):
+// the frame begun at the last retrace, as it is drawn.
 using screen_source = void (*)(uint8_t* pixels, uint8_t* dac);
+// At every retrace: what the card takes for the frame that begins there
+// (the display start).
+using frame_latch = void (*)();
 using quit_routine = void (*)();
 
 // Takes the configuration (and the input script, already read) before
@@ -25,19 +29,21 @@ void start(const config& cfg, const input_script* script);
 
 // Opens the window (or, headless, nothing). False when no window can be made.
 bool open_display();
-// Back to the text screen: the window goes away.
+// Back to the text screen: the last frame is finished (shown, its
+// screenshot taken) and the window goes away.
 void text_mode();
 bool display_open();
 
-void set_screen_source(screen_source source);
+void set_screen_source(screen_source source, frame_latch latch = nullptr);
 
 // F10 is the game's business; closing the window, SIGINT, SIGTERM and the
 // --frames limit call this routine (the game's quit path). Until one is
 // set they end the process at once.
 void set_quit_routine(quit_routine routine);
 
-// The frame boundary. Waits (in a window) for the next tick of the 70 Hz
-// clock, shows the screen as it stands, takes the screenshots due, hands
+// The frame boundary. Shows the frame begun at the last boundary as the
+// game has drawn it since (and takes the screenshots of that tick), begins
+// the next, waits (in a window) for the next tick of the 70 Hz clock, hands
 // the tick's key events to the keyboard interrupt and holds everything
 // while the Pause key is in effect.
 void wait_tick();

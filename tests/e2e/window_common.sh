@@ -3,10 +3,12 @@
 # Sourced; the test sets up $work first and calls start_screen.
 
 xvfb_pid=
+wm_pid=
 game_pid=
 wid=
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -29,6 +31,14 @@ start_screen() {
     # sanitizers that is theirs, not ours, so no leak report here.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     export SDL_AUDIODRIVER=dummy
+}
+
+# A window manager, for what a bare X server doesn't do: fullscreen.
+start_window_manager() {
+    evilwm -fn fixed >"$work/wm.txt" 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+    kill -0 "$wm_pid" 2>/dev/null || fail "the window manager did not start: $(cat "$work/wm.txt")"
 }
 
 # start_game ARGS...: the game in a window, in $work; waits for the window
