@@ -74,6 +74,31 @@ constexpr hard_case kHardCases[] = {
     {"hypot", 0x1.56e1fc2f8f359p-997, 0x1.01297d23ab683p-995, 0x1.0f1297202ba7fp-995},
     {"hypot", 0x1.0000000000000p+0, 0x1.b7cdfd9d7bdbbp-34, 0x1.0000000000000p+0},
     {"hypot", 0x1.999999999999ap-4, 0x1.999999999999ap-3, 0x1.c9f25c5bfeddap-3},
+    // The closest to halfway between two doubles of 2^24 random arguments
+    // each, within 2^-23 to 2^-27 of an ulp: 80 bits of precision are not
+    // enough for these.
+    {"sin", 0x1.1c9aaa8e0aa22p+4, 0x0.0p+0, -0x1.bf18406797520p-1},
+    {"sin", -0x1.c4e5a0164f60ap+3, 0x0.0p+0, -0x1.ffef8217fcd63p-1},
+    {"sin", -0x1.95c944d6fb498p+2, 0x0.0p+0, -0x1.d4864d0915b84p-5},
+    {"cos", -0x1.10b2dee34ebeep+4, 0x0.0p+0, -0x1.dd0aac14c8a65p-3},
+    {"cos", 0x1.372b0a15a18c2p+3, 0x0.0p+0, -0x1.e93fcfece0aa5p-1},
+    {"cos", -0x1.dba9f53ee282cp+2, 0x0.0p+0, 0x1.a32aa92350b1dp-2},
+    {"exp", -0x1.8a69dc083f410p+3, 0x0.0p+0, 0x1.29cb72cfc71ecp-18},
+    {"exp", 0x1.03b5e5d13f044p+4, 0x0.0p+0, 0x1.55f662ac6aaa0p+23},
+    {"exp", -0x1.12a052678fe18p+4, 0x0.0p+0, 0x1.2dc90a17d4084p-25},
+    {"pow", 0x1.430b8a23b952fp+1, 0x1.36e2e85f31998p+4, 0x1.eeedc296eead1p+25},
+    {"pow", 0x1.e7c88d27c1f20p+1, 0x1.2d91e650848dcp+4, 0x1.4cd7c4d99f64ap+36},
+    {"pow", 0x1.e2fa8f35cc8e0p+0, 0x1.1754b7e782c58p+3, 0x1.fdf5d006ba52cp+7},
+    {"atan2", 0x1.0a1e7bab2bfa3p+3, 0x1.28710c9a7010dp+3, 0x1.768da3d07f1f0p-1},
+    {"atan2", 0x1.a36495cef84fcp+0, 0x1.08ff48c12ab94p+2, 0x1.81ccbbedf11b4p-2},
+    {"atan2", 0x1.1b3a0412d747bp+2, 0x1.ad5aa0a35feabp+2, 0x1.2a9098f200b29p-1},
+    {"atan2", 0x1.06f756a0930a2p+3, -0x1.1e55fd2a09e66p-1, 0x1.a384da2635992p+0},
+    {"tanh", 0x1.a5d53dab0b592p+1, 0x0.0p+0, 0x1.fe98b50e19ecdp-1},
+    {"tanh", 0x1.322a2f21b3930p+2, 0x0.0p+0, 0x1.ffeda9af8f873p-1},
+    {"tanh", 0x1.eabed0fd2f770p+1, 0x0.0p+0, 0x1.ff857a8931435p-1},
+    {"hypot", 0x1.889c2e8c24d74p-1, 0x1.c5101cd40188fp-2, 0x1.c546abd23af0ap-1},
+    {"hypot", 0x1.cb8dfacb913f2p-1, 0x1.ce386a052cc3cp-3, 0x1.d9dc31157b730p-1},
+    {"hypot", 0x1.77ca25a5521a2p-1, 0x1.aea9e59b2b0d8p-1, 0x1.1dc8994a9bf34p+0},
 };
 
 double call(const std::string& fn, double x, double y) {
