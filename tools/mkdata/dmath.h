@@ -4,15 +4,16 @@
 // different pixel is a different collision in the game. These functions use
 // only +, -, *, / and sqrt, which IEEE 754 rounds the same everywhere, carry
 // about 104 bits through the work, and round once at the end: the result is
-// the correctly rounded one (barring a tie closer than 2^-100, which no
-// argument of ours comes near), so every build draws the same bytes.
+// the correctly rounded one (unless the true value lies within about 2^-100
+// of halfway between two doubles), and every build draws the same bytes.
 //
 // floor, ceil, trunc, fabs, sqrt, fmod, lround and std::abs are exact in
 // every library and stay std::. This file and the assets must be compiled
 // with -ffp-contract=off, so no compiler fuses a multiply and an add.
 //
-// sin, cos and tan take |x| < 2^30; larger arguments are not reduced
-// precisely (none of ours is past a few thousand).
+// sin, cos and tan are correctly rounded for |x| < 2^30; past that the
+// reduction loses precision (still the same on every build). None of our
+// arguments reaches a thousand.
 #pragma once
 
 namespace dmath {
