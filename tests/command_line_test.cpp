@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/input_script.h"
@@ -56,6 +58,30 @@ TEST(CommandLine, MistakesAreErrors) {
     }
     EXPECT_EQ(parse({"--help"}).result, parse_result::help);
     EXPECT_EQ(parse({"--version"}).result, parse_result::version);
+}
+
+// A seed is any 32-bit time, on builds whose long is 32 bits as well.
+TEST(CommandLine, SeedsRunTo4294967295InOptionsAndScripts) {
+    const struct {
+        const char* text;
+        bool ok;
+        uint32_t seed;
+    } rows[] = {
+        {"0", true, 0},
+        {"2147483648", true, 2147483648u},
+        {"4294967295", true, 4294967295u},
+        {"4294967296", false, 0},
+        {"99999999999999999999", false, 0},
+    };
+    for (const auto& r : rows) {
+        const auto cl = parse({"--seed", r.text});
+        EXPECT_EQ(cl.result, r.ok ? parse_result::run : parse_result::error) << r.text;
+        if (r.ok) EXPECT_EQ(cl.cfg.seed, r.seed) << r.text;
+        input_script s;
+        std::string err;
+        EXPECT_EQ(parse_input_script(std::string("seed ") + r.text + "\n", "s.txt", &s, &err), r.ok) << r.text;
+        if (r.ok) EXPECT_EQ(s.seed, r.seed) << r.text;
+    }
 }
 
 TEST(InputScript, EventsComeSortedByTickInFileOrder) {

@@ -7,6 +7,7 @@
 // enough for the gold and light enough for the blue and the shadows.
 #include <cmath>
 
+#include "dmath.h"
 #include "screen_kit.h"
 
 namespace {
@@ -35,7 +36,7 @@ void draw_backdrop(canvas& c) {
 // Stone with soft veins, kept within a few steps of the middle of its ramp.
 int stone_at(int x, int y) {
     const double n = screen_kit::noise(x, y, 18, 41) * 0.6 + screen_kit::noise(x, y, 6, 42) * 0.4;
-    const double vein = std::abs(std::sin((x * 0.05 + y * 0.11) + n * 5.0));
+    const double vein = std::abs(dmath::sin((x * 0.05 + y * 0.11) + n * 5.0));
     double v = 0.42 + (n - 0.5) * 0.12 + (vein < 0.08 ? 0.06 : 0.0);
     return screen_kit::dithered(v, x, y, kStone, 16);
 }
@@ -97,11 +98,11 @@ void trophy(canvas& c, int cx, int top) {
     // Handles first, so the bowl covers their inner ends.
     for (int side : {-1, 1}) {
         for (double a = -1.2; a <= 1.2; a += 0.05) {
-            const double hx = x + side * (9 + 5 * std::cos(a)), hy = top + 8 + 5 * std::sin(a);
+            const double hx = x + side * (9 + 5 * dmath::cos(a)), hy = top + 8 + 5 * dmath::sin(a);
             c.disc(hx, hy, 1.3, 1.3, kOutline);
         }
         for (double a = -1.2; a <= 1.2; a += 0.05) {
-            const double hx = x + side * (9 + 5 * std::cos(a)), hy = top + 8 + 5 * std::sin(a);
+            const double hx = x + side * (9 + 5 * dmath::cos(a)), hy = top + 8 + 5 * dmath::sin(a);
             c.set(static_cast<int>(hx), static_cast<int>(hy), static_cast<uint8_t>(side < 0 ? kGold + 12 : kGold + 6));
         }
     }
@@ -128,7 +129,7 @@ void trophy(canvas& c, int cx, int top) {
     for (int k = 0; k < 10; ++k) {
         const double a = -3.14159 / 2 + k * 3.14159 / 5;
         const double r = k % 2 ? 1.6 : 4.0;
-        star.push_back({sx + std::cos(a) * r, sy + std::sin(a) * r});
+        star.push_back({sx + dmath::cos(a) * r, sy + dmath::sin(a) * r});
     }
     screen_kit::polygon(c, star, kGold + 15);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dmath.h"
 #include "room_kit.h"
 
 using namespace room_kit;
@@ -53,9 +54,9 @@ void paint_palette(picture& p) {
 // brightest around the hidden sun.
 double sky_value(int x, int y) {
     const double t = std::clamp(y / kHorizon, 0.0, 1.0);
-    double v = 15.0 * std::pow(t, 2.1);
+    double v = 15.0 * dmath::pow(t, 2.1);
     const double dx = (x - kSunX) / 110.0, dy = (y - kSunY) / 46.0;
-    v += 5.0 * std::exp(-(dx * dx + dy * dy));
+    v += 5.0 * dmath::exp(-(dx * dx + dy * dy));
     return v;
 }
 
@@ -94,7 +95,7 @@ void paint_clouds(canvas& c) {
             const double dn = density(x, y);
             if (dn < 0.12) return 0;
             const double lit = std::clamp((dn - density(x, y + 2)) * 3.0, 0.0, 1.6);
-            const double sun = std::exp(-std::pow((x - kSunX) / 120.0, 2.0));
+            const double sun = dmath::exp(-dmath::pow((x - kSunX) / 120.0, 2.0));
             return dither(kCloud, 6, b.bright * 0.55 + lit * 1.4 + sun * 1.2 - (dn > 0.5 ? 0.4 : 0.0), x, y);
         });
     }
@@ -102,7 +103,7 @@ void paint_clouds(canvas& c) {
 
 void paint_ranges(canvas& c) {
     // Peaks rise towards the sides and stay low behind the titles.
-    auto sides = [](int x) { return std::pow(std::abs(x - 160.0) / 160.0, 1.5); };
+    auto sides = [](int x) { return dmath::pow(std::abs(x - 160.0) / 160.0, 1.5); };
     profile(c, 0, 320, 126, [&](int x) { return 104.0 + 16.0 * fbm1(x / 40.0, 21, 5) - 26.0 * sides(x); },
             [](int x, int y, double depth) { return dither(kFar, 3, depth / 9.0 + (x > 200 ? 0.4 : 0.0), x, y); });
     // The robot's works: a dark line of stacks far off on the right.
@@ -114,7 +115,7 @@ void paint_ranges(canvas& c) {
     for (const auto& s : stacks) {
         // Smoke drifting left off each stack.
         for (int k = 0; k < 26; ++k) {
-            const double sx = s[0] + 1 - k * 0.9, sy = s[1] - 2 - k * 0.35 - std::sin(k / 3.0) * 1.2;
+            const double sx = s[0] + 1 - k * 0.9, sy = s[1] - 2 - k * 0.35 - dmath::sin(k / 3.0) * 1.2;
             const double r = 1.0 + k * 0.12;
             if ((k + s[0]) % 3 != 0) c.disc(sx, sy, r, r * 0.7, kSmoke + 1);
         }
@@ -130,7 +131,7 @@ void paint_ranges(canvas& c) {
 // The walled town on its hill, lit from the right. Kept low and to the left
 // so the titles in the middle of the sky stay clear.
 void paint_town(canvas& c) {
-    auto hill = [](int x) { return 118.0 - 10.0 * std::exp(-std::pow((x - 62) / 70.0, 2.0)) + 3.0 * fbm1(x / 20.0, 41, 3); };
+    auto hill = [](int x) { return 118.0 - 10.0 * dmath::exp(-dmath::pow((x - 62) / 70.0, 2.0)) + 3.0 * fbm1(x / 20.0, 41, 3); };
     // Houses behind the wall.
     dice d(5);
     for (int x = 18; x < 100; x += d.range(7, 11)) {
@@ -169,7 +170,7 @@ void paint_town(canvas& c) {
         fill(c, x0, top, x0 + w, 122, [&](int x, int y) -> uint8_t {
             if (y > hill(x) + 2) return 0;
             const double u = (x + 0.5 - x0) / w;
-            double v = 1.0 + 5.6 * std::pow(u, 1.5);
+            double v = 1.0 + 5.6 * dmath::pow(u, 1.5);
             if ((y - top) % 4 == 3) v -= 0.8;
             return dither(kStone, 8, v, x, y);
         });
@@ -207,7 +208,7 @@ void paint_mist(canvas& c) {
 
 void paint_hills(canvas& c) {
     // Rolling middle ground, crests catching the first light.
-    auto crest = [](int x) { return 118.0 + 8.0 * std::sin(x / 41.0 + 1.0) + 5.0 * fbm1(x / 30.0, 51, 4); };
+    auto crest = [](int x) { return 118.0 + 8.0 * dmath::sin(x / 41.0 + 1.0) + 5.0 * fbm1(x / 30.0, 51, 4); };
     profile(c, 0, 320, 150, crest, [&](int x, int y, double depth) {
         const double slope = crest(x + 2) - crest(x - 2);
         double v = 3.3 - depth / 7.0 - slope * 0.35;
@@ -237,7 +238,7 @@ void paint_hills(canvas& c) {
 
 // The foreground meadow and the road along the bottom, where Moss runs.
 void paint_meadow(canvas& c) {
-    auto top = [](int x) { return 134.0 + 3.0 * std::sin(x / 53.0) + 2.0 * fbm1(x / 17.0, 61, 3); };
+    auto top = [](int x) { return 134.0 + 3.0 * dmath::sin(x / 53.0) + 2.0 * fbm1(x / 17.0, 61, 3); };
     profile(c, 0, 320, 200, top, [](int x, int y, double depth) {
         double v = 4.2 - depth / 6.0 + (fbm2(x / 5.0, y / 2.0, 62, 3) - 0.5) * 2.2;
         if (depth < 1.0) v += 1.5;
@@ -260,7 +261,7 @@ void paint_meadow(canvas& c) {
     // The track from the town gate down to the road.
     fill(c, 60, 112, 200, 148, [](int x, int y) -> uint8_t {
         const double t = std::clamp((y - 118.0) / 28.0, 0.0, 1.0);
-        const double cx = 73.0 + 62.0 * t * t + 10.0 * std::sin(t * 3.0);
+        const double cx = 73.0 + 62.0 * t * t + 10.0 * dmath::sin(t * 3.0);
         const double half = 2.5 + 11.0 * t;
         if (std::abs(x + 0.5 - cx) > half || y < 120) return 0;
         const double v = 1.2 + t * 1.4 + (x > cx ? 0.5 : 0.0) + (fbm2(x / 3.0, y / 2.0, 65, 2) - 0.5) * 1.2;
@@ -268,7 +269,7 @@ void paint_meadow(canvas& c) {
     });
     // The road: packed earth with ruts, grass hanging over its top edge.
     fill(c, 0, 144, 320, 200, [](int x, int y) -> uint8_t {
-        const double edge = 145.0 + 1.2 * std::sin(x / 13.0) + 1.5 * fbm1(x / 6.0, 71, 2);
+        const double edge = 145.0 + 1.2 * dmath::sin(x / 13.0) + 1.5 * fbm1(x / 6.0, 71, 2);
         if (y < edge) return 0;
         double v = 2.3 - (y - 145) / 10.0 + (fbm2(x / 7.0, y / 2.0, 72, 3) - 0.5) * 1.6;
         if (y == 149 || y == 150) v -= 0.6;  // a rut
@@ -282,7 +283,12 @@ void paint_meadow(canvas& c) {
     }
     for (int x = 0; x < 320; x += d.range(2, 5)) {
         const int y = 145 + d.below(2);
-        c.line(x, y + 1, x + d.range(-1, 1), y - d.range(0, 2), static_cast<uint8_t>(kGrass + d.range(2, 5)));
+        // One throw a statement: the order of a call's arguments is the
+        // compiler's choice, and these were first thrown last to first.
+        const auto colour = static_cast<uint8_t>(kGrass + d.range(2, 5));
+        const int tip_y = y - d.range(0, 2);
+        const int tip_x = x + d.range(-1, 1);
+        c.line(x, y + 1, tip_x, tip_y, colour);
     }
     c.fill(0, 154, 320, 155, kDirt);
 }

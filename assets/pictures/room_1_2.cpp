@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dmath.h"
 #include "room_kit.h"
 
 using namespace room_kit;
@@ -277,7 +278,7 @@ void paint_tower(canvas& c) {
     c.disc(cx, cy, 9, 9, kPlaster + 7);
     for (int k = 0; k < 12; ++k) {
         const double a = k * 3.14159265 / 6.0;
-        c.set(static_cast<int>(std::floor(cx + std::sin(a) * 7.5)), static_cast<int>(std::floor(cy - std::cos(a) * 7.5)),
+        c.set(static_cast<int>(std::floor(cx + dmath::sin(a) * 7.5)), static_cast<int>(std::floor(cy - dmath::cos(a) * 7.5)),
               kTimber);
     }
     c.fill(static_cast<int>(cx) - 1, static_cast<int>(cy) - 7, static_cast<int>(cx) + 1, static_cast<int>(cy) + 1, kTimber);
@@ -325,7 +326,7 @@ void paint_hall(canvas& c) {
 
 // Bunting strung across the square, above the titles.
 void paint_bunting(canvas& c) {
-    auto sag = [](double x) { return 38.0 + 12.0 * std::sin((x - 78.0) / (262.0 - 78.0) * 3.14159265); };
+    auto sag = [](double x) { return 38.0 + 12.0 * dmath::sin((x - 78.0) / (262.0 - 78.0) * 3.14159265); };
     for (int x = 78; x < 262; ++x) c.set(x, static_cast<int>(sag(x)), kTimber);
     int k = 0;
     for (int x = 82; x + 5 < 260; x += 9, ++k) {

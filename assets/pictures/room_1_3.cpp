@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dmath.h"
 #include "room_kit.h"
 
 using namespace room_kit;
@@ -60,7 +61,7 @@ void paint_palette(picture& p) {
 double sky_value(int x, int y) {
     const double t = std::clamp(static_cast<double>(y) / kHorizon, 0.0, 1.0);
     const double dx = (x - kSunX) / 90.0, dy = (y - kHorizon - 6.0) / 44.0;
-    return 12.0 * std::pow(t, 2.8) + 5.0 * std::exp(-(dx * dx + dy * dy)) * t * t;
+    return 12.0 * dmath::pow(t, 2.8) + 5.0 * dmath::exp(-(dx * dx + dy * dy)) * t * t;
 }
 
 void paint_sky(canvas& c) {
@@ -89,7 +90,7 @@ void paint_sky(canvas& c) {
             const double dn = dens(x, y);
             if (dn < 0.15) return 0;
             const double under = std::clamp((dn - dens(x, y + 2)) * 3.0, 0.0, 1.5);
-            const double warm = std::exp(-std::pow((x - kSunX) / 150.0, 2.0)) * (y / 100.0) * 2.0;
+            const double warm = dmath::exp(-dmath::pow((x - kSunX) / 150.0, 2.0)) * (y / 100.0) * 2.0;
             return dither(kCloud, 6, 0.6 + under * 1.6 + warm, x, y);
         });
     }
@@ -110,7 +111,7 @@ void paint_coast(canvas& c) {
 void paint_water(canvas& c) {
     fill(c, 0, kHorizon, 320, kQuay + 1, [](int x, int y) -> uint8_t {
         const double t = (y - kHorizon) / static_cast<double>(kQuay - kHorizon);
-        const double sun = std::exp(-std::pow((x - kSunX) / (26.0 + t * 40.0), 2.0));
+        const double sun = dmath::exp(-dmath::pow((x - kSunX) / (26.0 + t * 40.0), 2.0));
         const double v = 9.0 * (1.0 - t) * (1.0 - t) + 6.0 * sun * (1.0 - t * 0.7) + 1.0;
         return dither(kWater, 16, v, x, y);
     });
@@ -121,7 +122,7 @@ void paint_water(canvas& c) {
         const double t = (y - kHorizon) / static_cast<double>(kQuay - kHorizon);
         const int len = 2 + static_cast<int>(t * 10.0);
         for (int x = -len + d.below(len + 2); x < 320; x += len + d.range(1, 3 + static_cast<int>(t * 6.0))) {
-            const double sun = std::exp(-std::pow((x - kSunX) / (30.0 + t * 40.0), 2.0));
+            const double sun = dmath::exp(-dmath::pow((x - kSunX) / (30.0 + t * 40.0), 2.0));
             if (d.unit() > 0.28 + sun * 0.6) continue;
             const int phase = (static_cast<int>((y - kHorizon) * 0.9) + d.below(2) + 90) % 9;
             const int l = len + d.range(-1, 1);
@@ -134,7 +135,7 @@ void paint_water(canvas& c) {
 void paint_ship(canvas& c) {
     // Reflection first: a wavering dark shape in the water.
     fill(c, 0, 126, 112, kQuay, [](int x, int y) -> uint8_t {
-        const double wob = std::sin(y * 1.7) * 2.0;
+        const double wob = dmath::sin(y * 1.7) * 2.0;
         if (x + wob > 96 - (y - 126) * 1.5 || x + wob < 2) return 0;
         if ((y % 2) == 0 && ((x / 3 + y) % 3 == 0)) return 0;
         return static_cast<uint8_t>(kWater + 1);
@@ -163,7 +164,7 @@ void paint_ship(canvas& c) {
             c.fill(m[0] - half + 1, yy, m[0] + half + 1, yy + 1, kWood + 1);
             // Canvas bundled on the yard.
             fill(c, m[0] - half + 2, yy + 1, m[0] + half, yy + 4, [&](int x, int y) -> uint8_t {
-                const double sag = 2.0 * std::sin((x - m[0] + half) * 3.14159 / (2.0 * half));
+                const double sag = 2.0 * dmath::sin((x - m[0] + half) * 3.14159 / (2.0 * half));
                 if (y > yy + 1 + sag) return 0;
                 return dither(kSail, 4, 1.6 + (x > m[0] ? 1.0 : 0.0) - (y - yy) * 0.4, x, y);
             });
@@ -206,7 +207,7 @@ void paint_right(canvas& c) {
     polygon(c, {{285, 55}, {290.5, 49}, {296, 55}}, kIron + 1);
     // A wash of light around the lamp, dithered into the sky.
     fill(c, 250, 36, 320, 80, [&](int x, int y) -> uint8_t {
-        const double d = std::hypot((x - 290.5) / 1.6, y - 59.0);
+        const double d = dmath::hypot((x - 290.5) / 1.6, y - 59.0);
         if (d > 22 || c.at(x, y) < kSky || c.at(x, y) >= kSky + 16) return 0;
         if (bayer(x, y) > (22 - d) / 22.0 * 0.7) return 0;
         return static_cast<uint8_t>(kSky + std::min(15, c.at(x, y) - kSky + 2));
@@ -258,7 +259,7 @@ void paint_quay(canvas& c) {
     });
     // The coping lip at the water's edge, catching the glow.
     fill(c, 0, kQuay, 320, kQuay + 2, [](int x, int y) {
-        const double sun = std::exp(-std::pow((x - kSunX) / 90.0, 2.0));
+        const double sun = dmath::exp(-dmath::pow((x - kSunX) / 90.0, 2.0));
         return dither(kStone, 8, (y == kQuay ? 4.4 : 2.0) + sun * 2.0, x, y);
     });
     // Bollards and the ship's mooring lines.
@@ -291,7 +292,7 @@ void paint_quay(canvas& c) {
         c.fill(x - 3, 100, x + 5, 101, kIron + 1);
         c.set(x + 1, 93, kIron);
         fill(c, x - 14, 90, x + 16, 110, [&](int px, int py) -> uint8_t {
-            const double d = std::hypot(px - x - 1.0, (py - 97.0) * 1.3);
+            const double d = dmath::hypot(px - x - 1.0, (py - 97.0) * 1.3);
             const uint8_t under = c.at(px, py);
             if (d > 13 || d < 4 || under < kSky || under >= kSky + 16) return 0;
             return bayer(px, py) < (13 - d) / 13.0 * 0.5 ? static_cast<uint8_t>(kLamp + 1) : 0;

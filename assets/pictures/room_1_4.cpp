@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "dmath.h"
 #include "room_kit.h"
 
 using namespace room_kit;
@@ -302,7 +303,7 @@ void paint_street(canvas& c) {
         const bool streak = (y % 2) == 0;
         for (int x = 0; x < 320; ++x) {
             if (!streak && bayer(x, y) < 0.6) continue;
-            const int wob = static_cast<int>(std::lround(std::sin(y * 1.9) * 1.2));
+            const int wob = static_cast<int>(std::lround(dmath::sin(y * 1.9) * 1.2));
             const uint8_t s = c.at(x + wob, src);
             int r = -1;
             if (s >= kPink && s < kPink + 8) r = s - ((s - kPink) % 4 > 1 ? 1 : 0);
@@ -335,7 +336,7 @@ void paint_street(canvas& c) {
     c.fill(106, 72, 116, 74, kMetal + 2);
     c.fill(108, 74, 114, 76, kWin + 3);
     fill(c, 96, 76, 126, 104, [&](int x, int y) -> uint8_t {
-        const double d = std::hypot(x - 111.0, (y - 75.0) * 0.8);
+        const double d = dmath::hypot(x - 111.0, (y - 75.0) * 0.8);
         const uint8_t under = c.at(x, y);
         if (d < 3 || d > 16 || bayer(x, y) > (16 - d) / 16.0 * 0.5) return 0;
         if (under >= kSky && under < kSky + 12) return static_cast<uint8_t>(kSky + 6);
@@ -392,7 +393,7 @@ void paint_wires(canvas& c) {
     for (int k = 0; k < 2; ++k) {
         for (int x = 82; x < 220; ++x) {
             const double t = (x - 82) / 138.0;
-            const double y = 28 + k * 5 + 14.0 * std::sin(t * 3.14159265) * (1.0 - k * 0.2);
+            const double y = 28 + k * 5 + 14.0 * dmath::sin(t * 3.14159265) * (1.0 - k * 0.2);
             c.set(x, static_cast<int>(y), kMetal + 1);
         }
     }

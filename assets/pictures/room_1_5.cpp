@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dmath.h"
 #include "room_kit.h"
 
 using namespace room_kit;
@@ -37,8 +38,8 @@ void paint_palette(picture& p) {
     stops(p, kTower, 8, {{22, 20, 24}, {52, 46, 48}, {96, 82, 76}, {150, 124, 102}, {200, 168, 128}});
     stops(p, kGrate, 8, {{14, 16, 20}, {36, 40, 48}, {70, 76, 86}, {120, 126, 134}, {176, 182, 186}});
     for (int i = 0; i < 16; ++i) {
-        const double b = 0.5 - 0.5 * std::cos(i * 2.0 * 3.14159265358979 / 16.0);
-        p.pal[kFlow + i] = mix(mix({6, 30, 44}, {34, 170, 184}, std::pow(b, 1.8)), {210, 255, 246}, std::pow(b, 8.0));
+        const double b = 0.5 - 0.5 * dmath::cos(i * 2.0 * 3.14159265358979 / 16.0);
+        p.pal[kFlow + i] = mix(mix({6, 30, 44}, {34, 170, 184}, dmath::pow(b, 1.8)), {210, 255, 246}, dmath::pow(b, 8.0));
     }
     stops(p, kSky, 12, {{14, 12, 16}, {34, 28, 32}, {76, 56, 46}, {140, 96, 60}, {196, 140, 76}});
     stops(p, kSteam, 6, {{38, 32, 36}, {84, 70, 70}, {150, 116, 94}, {236, 184, 124}});
@@ -60,7 +61,7 @@ void paint_sky(canvas& c) {
     fill(c, 0, 0, 320, kWallTop, [](int x, int y) {
         const double t = y / static_cast<double>(kWallTop);
         const double haze = (fbm2(x / 50.0, y / 12.0, 5, 3) - 0.5) * 2.0;
-        return dither(kSky, 12, 11.0 * std::pow(t, 2.6) + haze * t, x, y);
+        return dither(kSky, 12, 11.0 * dmath::pow(t, 2.6) + haze * t, x, y);
     });
 }
 
@@ -70,8 +71,8 @@ void cooling_tower(canvas& c, double cx, double top, double base, double base_ha
     const double waist_t = 0.3, waist = base_half * 0.6, lip = base_half * 0.68;
     auto half = [&](double y) {
         const double t = (y - top) / (base - top);
-        if (t < waist_t) return waist + (lip - waist) * std::pow((waist_t - t) / waist_t, 2.0);
-        return waist + (base_half - waist) * std::pow((t - waist_t) / (1.0 - waist_t), 2.0);
+        if (t < waist_t) return waist + (lip - waist) * dmath::pow((waist_t - t) / waist_t, 2.0);
+        return waist + (base_half - waist) * dmath::pow((t - waist_t) / (1.0 - waist_t), 2.0);
     };
     const double plume_h = 34.0;
     fill(c, static_cast<int>(cx - 50), static_cast<int>(top - plume_h), static_cast<int>(cx + 50),
@@ -195,7 +196,7 @@ void paint_canal(canvas& c) {
     fill(c, 0, kWater, 320, kLip, [](int x, int y) -> uint8_t {
         const double t = (y - kWater) / static_cast<double>(kLip - kWater);
         // Ripple bands running with the current; shorter bands far off.
-        const double wave = std::sin(x / 7.0 + y * 1.3) * 3.0 + fbm2(x / 16.0, y / 2.0, 51, 3) * 14.0;
+        const double wave = dmath::sin(x / 7.0 + y * 1.3) * 3.0 + fbm2(x / 16.0, y / 2.0, 51, 3) * 14.0;
         const int phase = static_cast<int>(std::floor((x * (0.5 + t * 0.2) + wave) * -1.0 / 2.0)) & 15;
         // Darker water where the bands thin out near the walls.
         const double n = fbm2(x / 10.0, y / 1.5, 52, 2);
@@ -205,7 +206,8 @@ void paint_canal(canvas& c) {
     // Foam where the sluice hits the water.
     dice d(53);
     for (int i = 0; i < 40; ++i) {
-        const int x = 146 + d.below(28) + d.range(-6, 6), y = kWater + d.below(6);
+        const int spot = 146 + d.below(28);  // one throw a statement: no order to choose
+        const int x = spot + d.range(-6, 6), y = kWater + d.below(6);
         c.set(x, y, static_cast<uint8_t>(kFlow + 7 + d.below(3)));
     }
 }
@@ -254,7 +256,7 @@ void paint_walk(canvas& c) {
         c.fill(x - 2, 98, x + 5, 101, kPipe + 1);
         c.fill(x - 1, 101, x + 4, 102, kSodium + 3);
         fill(c, x - 20, kWalk + 1, x + 23, 150, [&](int px, int py) -> uint8_t {
-            const double d = std::hypot((px - x - 1.0) / 2.4, py - kWalk - 3.0);
+            const double d = dmath::hypot((px - x - 1.0) / 2.4, py - kWalk - 3.0);
             if (d > 8 || bayer(px, py) > (8 - d) / 8.0 * 0.6) return 0;
             const uint8_t under = c.at(px, py);
             return under >= kGrate && under < kGrate + 7 ? static_cast<uint8_t>(under + 1) : 0;

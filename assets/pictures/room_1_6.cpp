@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dmath.h"
 #include "room_kit.h"
 
 using namespace room_kit;
@@ -36,8 +37,8 @@ void paint_palette(picture& p) {
     stops(p, kNight, 4, {{22, 18, 26}, {110, 64, 40}});
     stops(p, kGlass, 4, {{40, 40, 50}, {90, 86, 92}, {150, 140, 130}, {210, 200, 180}});
     for (int i = 0; i < 16; ++i) {
-        const double b = 0.5 - 0.5 * std::cos(i * 2.0 * 3.14159265358979 / 16.0);
-        p.pal[kBelt + i] = mix(mix({20, 22, 30}, {118, 122, 138}, b), {255, 196, 110}, std::pow(b, 7.0));
+        const double b = 0.5 - 0.5 * dmath::cos(i * 2.0 * 3.14159265358979 / 16.0);
+        p.pal[kBelt + i] = mix(mix({20, 22, 30}, {118, 122, 138}, b), {255, 196, 110}, dmath::pow(b, 7.0));
     }
     stops(p, kSteel, 8, {{14, 16, 22}, {36, 42, 54}, {70, 80, 96}, {120, 130, 146}, {190, 198, 210}});
     p.pal[kHazard] = {20, 18, 16};
@@ -60,7 +61,7 @@ uint8_t wall_at(int x, int y) {
     const bool joint = y % 4 == 3 || (x + (course % 2) * 4) % 9 == 0;
     double v = 2.4 + (fbm2(x / 12.0, y / 8.0, 3, 3) - 0.5) * 1.6 - (y < 20 ? (20 - y) / 10.0 : 0.0);
     if (joint) v -= 1.2;
-    const double glow = std::exp(-std::pow((x - 300.0) / 60.0, 2.0) - std::pow((y - 110.0) / 50.0, 2.0));
+    const double glow = dmath::exp(-dmath::pow((x - 300.0) / 60.0, 2.0) - dmath::pow((y - 110.0) / 50.0, 2.0));
     if (glow > 0.35) return dither(kWarm, 8, v * 0.8 + glow * 4.0 - 1.0, x, y);
     return dither(kWall, 8, v, x, y);
 }
@@ -279,7 +280,7 @@ void paint_lamps(canvas& c) {
         c.fill(x - 6, 35, x + 7, 36, kGreen + 3);
         c.fill(x - 2, 36, x + 3, 38, kLamp + 3);
         fill(c, x - 26, 36, x + 27, 60, [&](int px, int py) -> uint8_t {
-            const double d = std::hypot((px - x - 0.5) / 1.8, py - 36.0);
+            const double d = dmath::hypot((px - x - 0.5) / 1.8, py - 36.0);
             if (d > 14 || d < 2 || bayer(px, py) > (14 - d) / 14.0 * 0.5) return 0;
             const uint8_t under = c.at(px, py);
             if (under >= kWall && under < kWall + 7) return static_cast<uint8_t>(under + 1);
@@ -293,7 +294,7 @@ void paint_floor(canvas& c) {
         double v = 3.2 - (y - kWallBase) / 22.0 + (fbm2(x / 14.0, y / 3.0, 81, 3) - 0.5) * 1.6;
         if (x % 40 == 0) v -= 1.0;  // expansion joints
         if (y >= kFloor) v = 0.3;
-        const double glow = std::exp(-std::pow((x - 294.0) / 40.0, 2.0) - std::pow((y - 130.0) / 10.0, 2.0));
+        const double glow = dmath::exp(-dmath::pow((x - 294.0) / 40.0, 2.0) - dmath::pow((y - 130.0) / 10.0, 2.0));
         if (glow > 0.3) return dither(kWarm, 8, glow * 5.0, x, y);
         return dither(kConcrete, 8, v, x, y);
     });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dmath.h"
 #include "room_kit.h"
 
 using namespace room_kit;
@@ -52,7 +53,7 @@ void paint_palette(picture& p) {
 void paint_sky(canvas& c) {
     fill(c, 0, 0, 320, kWallBase, [](int x, int y) {
         const double t = y / 110.0;
-        return dither(kSky, 12, 11.0 * std::pow(t, 2.2) + (fbm2(x / 40.0, y / 10.0, 3, 3) - 0.5) * 1.2 * t, x, y);
+        return dither(kSky, 12, 11.0 * dmath::pow(t, 2.2) + (fbm2(x / 40.0, y / 10.0, 3, 3) - 0.5) * 1.2 * t, x, y);
     });
     dice d(5);
     for (int i = 0; i < 90; ++i) {
@@ -83,7 +84,7 @@ void paint_keep(canvas& c) {
 
 // A searchlight beam: a widening wedge of dithered light with a hot core.
 void beam(canvas& c, double sx, double sy, double angle, double spread) {
-    const double ax = std::cos(angle), ay = std::sin(angle);
+    const double ax = dmath::cos(angle), ay = dmath::sin(angle);
     fill(c, 0, 0, 320, static_cast<int>(sy) + 1, [&](int x, int y) -> uint8_t {
         const double dx = x + 0.5 - sx, dy = y + 0.5 - sy;
         const double along = dx * ax + dy * ay;
@@ -141,10 +142,10 @@ void beacon(canvas& c, double cx, double cy, int dir) {
     fill(c, static_cast<int>(cx - 16), static_cast<int>(cy - 10), static_cast<int>(cx + 17), static_cast<int>(cy + 4),
          [&](int x, int y) -> uint8_t {
              const double dx = x + 0.5 - cx, dy = (y + 0.5 - cy) * 1.6;
-             const double r = std::hypot(dx, dy);
+             const double r = dmath::hypot(dx, dy);
              if (r < 4 || r > 15 || y > cy + 1) return 0;
              // Two rays a turn, each a ninth of a half turn wide, with gaps.
-             const double a = (std::atan2(dy, dx * dir) + 3.14159265358979) / 3.14159265358979 * 9.0;
+             const double a = (dmath::atan2(dy, dx * dir) + 3.14159265358979) / 3.14159265358979 * 9.0;
              const double f = a - std::floor(a);
              if (f < 0.2 || f > 0.8 || bayer(x, y) > (15 - r) / 11.0) return 0;
              return static_cast<uint8_t>(kAlarm + static_cast<int>(std::floor(a)) % 9);
@@ -182,10 +183,10 @@ void paint_wall(canvas& c) {
     fill(c, static_cast<int>(gx - gw - 6), static_cast<int>(gtop - 8), static_cast<int>(gx + gw + 6), kWallBase,
          [&](int x, int y) -> uint8_t {
              const double dx = x + 0.5 - gx;
-             const double rr = std::hypot(dx, std::min(0.0, y + 0.5 - (gtop + gw * 0.5)) * 1.3);
+             const double rr = dmath::hypot(dx, std::min(0.0, y + 0.5 - (gtop + gw * 0.5)) * 1.3);
              if (rr > gw + 6) return 0;
              if (rr > gw) {
-                 const double a = std::atan2(y - (gtop + gw * 0.5), dx);
+                 const double a = dmath::atan2(y - (gtop + gw * 0.5), dx);
                  const bool seam = std::fmod(a + 10.0, 0.35) < 0.06;
                  return seam ? static_cast<uint8_t>(kStone + 1) : dither(kStone, 8, 4.2 - (rr - gw) * 0.4, x, y);
              }
@@ -199,7 +200,7 @@ void paint_wall(canvas& c) {
     for (int x = static_cast<int>(gx - gw) + 3; x < gx + gw - 2; x += 6) c.fill(x, static_cast<int>(gtop) - 4, x + 2, 112, kIron + 1);
     for (int y = static_cast<int>(gtop) + 2; y < 112; y += 5) {
         for (int x = static_cast<int>(gx - gw); x < gx + gw; ++x) {
-            if (std::hypot(x + 0.5 - gx, std::min(0.0, y + 0.5 - (gtop + gw * 0.5)) * 1.3) < gw) c.set(x, y, kIron + 1);
+            if (dmath::hypot(x + 0.5 - gx, std::min(0.0, y + 0.5 - (gtop + gw * 0.5)) * 1.3) < gw) c.set(x, y, kIron + 1);
         }
     }
     for (int x = static_cast<int>(gx - gw) + 3; x < gx + gw - 2; x += 6) {
@@ -213,7 +214,7 @@ void paint_wall(canvas& c) {
         c.fill(tx, 102, tx + 3, 106, kTorch + 2);
         c.set(tx + 1, 101, kTorch + 3);
         fill(c, tx - 10, 96, tx + 14, 122, [&](int x, int y) -> uint8_t {
-            const double d = std::hypot(x - tx - 1.5, (y - 105.0) * 1.2);
+            const double d = dmath::hypot(x - tx - 1.5, (y - 105.0) * 1.2);
             const uint8_t under = c.at(x, y);
             if (d < 4 || d > 12 || bayer(x, y) > (12 - d) / 12.0 * 0.6) return 0;
             if (under >= kStone && under < kStone + 7) return static_cast<uint8_t>(kTorch);
@@ -251,7 +252,7 @@ void paint_ground(canvas& c) {
         if (joint) v -= 1.6;
         if (y >= kFloor) v = 0.4;
         // Red cast from the gate on the nearest stones.
-        const double glow = std::exp(-std::pow((x - 160.0) / 50.0, 2.0)) * std::clamp(1.0 - (y - kBank) / 8.0, 0.0, 1.0);
+        const double glow = dmath::exp(-dmath::pow((x - 160.0) / 50.0, 2.0)) * std::clamp(1.0 - (y - kBank) / 8.0, 0.0, 1.0);
         if (!joint && bayer(x, y) < glow * 0.7) return kRed;
         return dither(kPave, 8, v, x, y);
     });

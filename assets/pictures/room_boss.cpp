@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dmath.h"
 #include "room_kit.h"
 
 using namespace room_kit;
@@ -50,7 +51,7 @@ uint8_t plate_at(int x, int y) {
     const int pw = 40, ph = 24;
     const int px = (x + (y / ph % 2) * 20) % pw, py = y % ph;
     double v = 1.6 + y / 140.0 * 1.2;
-    const double side = std::exp(-std::pow((x - 44.0) / 24.0, 2.0)) + std::exp(-std::pow((x - 276.0) / 24.0, 2.0));
+    const double side = dmath::exp(-dmath::pow((x - 44.0) / 24.0, 2.0)) + dmath::exp(-dmath::pow((x - 276.0) / 24.0, 2.0));
     v += side * 1.2;
     if (py == 0 || px == 0) return kPlate;
     if (py == 1 || px == 1) v += 1.6;
@@ -81,7 +82,7 @@ void paint_mask(canvas& c) {
     polygon(c, {{cx - 30, 20}, {cx + 30, 20}, {cx + 26, 32}, {cx - 26, 32}}, kPlate);
     fill(c, static_cast<int>(cx) - 26, 22, static_cast<int>(cx) + 27, 30, [&](int x, int y) -> uint8_t {
         for (double ex : {cx - 13, cx + 13}) {
-            const double d = std::hypot((x + 0.5 - ex) / 2.2, y + 0.5 - 26.0);
+            const double d = dmath::hypot((x + 0.5 - ex) / 2.2, y + 0.5 - 26.0);
             if (d < 1.2) return kRed + 7;
             if (d < 2.4) return kRed + 5;
             if (d < 3.6) return kRed + 3;
@@ -104,7 +105,7 @@ void paint_mask(canvas& c) {
     fill(c, static_cast<int>(cx) - 48, 12, static_cast<int>(cx) + 49, 44, [&](int x, int y) -> uint8_t {
         const uint8_t under = c.at(x, y);
         if (under < kPlate || under >= kPlate + 8) return 0;
-        const double d = std::min(std::hypot(x - cx + 13, (y - 26) * 1.4), std::hypot(x - cx - 13, (y - 26) * 1.4));
+        const double d = std::min(dmath::hypot(x - cx + 13, (y - 26) * 1.4), dmath::hypot(x - cx - 13, (y - 26) * 1.4));
         if (d > 30 || bayer(x, y) > (30 - d) / 30.0 * 0.5) return 0;
         return kRed;
     });
@@ -117,7 +118,7 @@ void conduit(canvas& c, int cx) {
         const uint8_t under = c.at(x, y);
         if (d < 5) {
             const double core = 1.0 - d / 5.0;
-            const double pulse = 0.5 + 0.5 * std::sin(y / 6.0 + std::sin(y / 17.0) * 2.0);
+            const double pulse = 0.5 + 0.5 * dmath::sin(y / 6.0 + dmath::sin(y / 17.0) * 2.0);
             return dither(kVolt, 8, 2.0 + core * 4.0 + pulse * 1.4, x, y);
         }
         if (d < 6) return kSteel + 4;
@@ -151,7 +152,7 @@ void machines(canvas& c) {
             const int sy = 50 + k * 20;
             bevel(c, sx, sy, sx + 20, sy + 14, kSteel + 4, kScreen, kSteel);
             for (int x = sx + 2; x < sx + 18; ++x) {
-                const int ty = sy + 7 + static_cast<int>(std::sin(x * (0.7 + k * 0.3) + side) * (2.0 + k));
+                const int ty = sy + 7 + static_cast<int>(dmath::sin(x * (0.7 + k * 0.3) + side) * (2.0 + k));
                 c.set(x, ty, kScreen + 3);
                 c.set(x, ty + 1, kScreen + 2);
             }
@@ -167,7 +168,7 @@ void machines(canvas& c) {
             for (int i = 0; i <= 80; ++i) {
                 const double t = i / 80.0;
                 const double x = xa + (xb - xa) * t;
-                const double y = 2 + k * 3 + std::sin(t * 3.14159265) * (22 + k * 6) * (1.0 - t * 0.4);
+                const double y = 2 + k * 3 + dmath::sin(t * 3.14159265) * (22 + k * 6) * (1.0 - t * 0.4);
                 c.set(static_cast<int>(x), static_cast<int>(y), kCable + 1);
                 c.set(static_cast<int>(x), static_cast<int>(y) + 1, kCable);
             }
@@ -193,7 +194,7 @@ void paint_throne(canvas& c) {
     // Gold trim round the back and a red gem.
     for (double t = 0; t <= 1.0; t += 0.01) {
         const double x = cx - 24 + 48 * t;
-        const double y = 96 - std::sin(t * 3.14159265) * 4;
+        const double y = 96 - dmath::sin(t * 3.14159265) * 4;
         c.set(static_cast<int>(x), static_cast<int>(y), kGold + 4);
         c.set(static_cast<int>(x), static_cast<int>(y) + 1, kGold + 2);
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dmath.h"
+
 namespace room_kit {
 
 namespace {
@@ -177,7 +179,7 @@ void bevel(canvas& c, int x0, int y0, int x1, int y1, uint8_t light, uint8_t fac
 }
 
 void thick_line(canvas& c, double x0, double y0, double x1, double y1, double r, uint8_t colour) {
-    const double len = std::hypot(x1 - x0, y1 - y0);
+    const double len = dmath::hypot(x1 - x0, y1 - y0);
     const int steps = std::max(1, static_cast<int>(len * 2.0));
     for (int i = 0; i <= steps; ++i) {
         const double t = static_cast<double>(i) / steps;

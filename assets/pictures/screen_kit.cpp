@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "dmath.h"
+
 namespace screen_kit {
 
 namespace {
@@ -87,7 +89,7 @@ void polygon(canvas& c, const std::vector<pt>& pts, uint8_t colour) {
 }
 
 void thick_line(canvas& c, double x0, double y0, double x1, double y1, double width, uint8_t colour) {
-    const double len = std::hypot(x1 - x0, y1 - y0);
+    const double len = dmath::hypot(x1 - x0, y1 - y0);
     const int steps = std::max(1, static_cast<int>(len * 2));
     for (int i = 0; i <= steps; ++i) {
         const double t = static_cast<double>(i) / steps;
@@ -233,10 +235,10 @@ void sunburst(canvas& c, double cx, double cy, int rays, double reach, int base,
         const int v = c.at(x, y);
         if (v < base || v >= base + n) return -1;
         const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-        const double a = std::atan2(dy, dx) / (2 * 3.14159265) * rays;
-        const double in_ray = 0.5 + 0.5 * std::cos((a - std::floor(a)) * 2 * 3.14159265);
-        const double fade = std::max(0.0, 1.0 - std::hypot(dx, dy) / reach);
-        const double amount = lift * std::pow(in_ray, 3.0) * fade;
+        const double a = dmath::atan2(dy, dx) / (2 * 3.14159265) * rays;
+        const double in_ray = 0.5 + 0.5 * dmath::cos((a - std::floor(a)) * 2 * 3.14159265);
+        const double fade = std::max(0.0, 1.0 - dmath::hypot(dx, dy) / reach);
+        const double amount = lift * dmath::pow(in_ray, 3.0) * fade;
         int step = static_cast<int>(amount);
         if (amount - step > bayer(x, y)) ++step;
         return std::min(v + step, base + n - 1);
@@ -256,11 +258,11 @@ void ball(canvas& c, double cx, double cy, double r, int base, int n, uint8_t gl
         const double nz = std::sqrt(1.0 - q);
         const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
         // Light bounced up from below catches the lower rim.
-        const double rim = std::pow(1.0 - nz, 2.0) * std::max(0.0, ny) * 0.55;
+        const double rim = dmath::pow(1.0 - nz, 2.0) * std::max(0.0, ny) * 0.55;
         const double lit = std::clamp(0.08 + 0.92 * diffuse + rim, 0.0, 1.0);
         // Specular: reflect the view ray (0, 0, 1) about the normal.
         const double rz = 2 * nz * nz - 1, rx = 2 * nz * nx, ry = 2 * nz * ny;
-        const double specular = std::pow(std::max(0.0, rx * lx + ry * ly + rz * lz), 24.0);
+        const double specular = dmath::pow(std::max(0.0, rx * lx + ry * ly + rz * lz), 24.0);
         if (r >= 3 && specular > 0.55) return static_cast<int>(glint);
         return static_cast<int>(dithered(1.0 - lit - specular * 0.8, x, y, base, n));
     });
@@ -481,7 +483,7 @@ void draw_lettering(canvas& c, const canvas& mask, int x, int y, const letter_st
                 auto hgt = [&](int a, int bb) { return std::min(dget(a, bb), st.bevel + 1.0); };
                 const double gxv = hgt(gx + 1, gy) - hgt(gx - 1, gy);
                 const double gyv = hgt(gx, gy + 1) - hgt(gx, gy - 1);
-                const double len = std::hypot(gxv, gyv);
+                const double len = dmath::hypot(gxv, gyv);
                 // Light from above left: slopes rising to the right or down face it.
                 const double light = len > 0.01 ? (gxv * 0.6 + gyv * 0.8) / len : 0.3;
                 c.set(px, py, dithered((light + 1) / 2, px, py, st.rim_base, st.rim_n));
@@ -538,7 +540,7 @@ void moss_from_behind(canvas& c, double x, double floor, double s, uint8_t outli
                   const double u = (px + 0.5 - minx) / std::max(1.0, maxx - minx);
                   const double v = (py + 0.5 - miny) / std::max(1.0, maxy - miny);
                   // Lit from above by the glow of the balls, rounder at the sides.
-                  const double round = std::pow(std::abs(u - 0.5) * 2, 3.0);
+                  const double round = dmath::pow(std::abs(u - 0.5) * 2, 3.0);
                   const int i = dithered(0.1 + 0.5 * v + 0.35 * round + side * (u - 0.5), px, py, 0, n);
                   return static_cast<int>(shades[static_cast<size_t>(i)]);
               });
@@ -585,11 +587,11 @@ void moss_from_behind(canvas& c, double x, double floor, double s, uint8_t outli
           static_cast<int>(oy - 38 * s), [&](int px, int py) {
               const double dx = (px + 0.5 - ox) / s, dy = (py + 0.5 - (oy - 49 * s)) / s;
               // A round head with a ragged edge of tufts.
-              const double a = std::atan2(dy, dx);
-              const double r = 8.4 + 0.8 * std::sin(a * 7 + 0.5) + 0.5 * std::sin(a * 13 + 2) + (dy > 4 ? -0.6 : 0.0);
+              const double a = dmath::atan2(dy, dx);
+              const double r = 8.4 + 0.8 * dmath::sin(a * 7 + 0.5) + 0.5 * dmath::sin(a * 13 + 2) + (dy > 4 ? -0.6 : 0.0);
               if (dx * dx + dy * dy > r * r) return -1;
               const double lit = std::clamp(0.55 - (-dx * 0.5 - dy * 0.7) / 9.0, 0.0, 1.0);
-              const double strand = 0.22 * std::sin(dx * 1.9 + dy * 0.5 + std::sin(dy * 0.8) * 2);
+              const double strand = 0.22 * dmath::sin(dx * 1.9 + dy * 0.5 + dmath::sin(dy * 0.8) * 2);
               return static_cast<int>(dithered(lit + strand + 0.15, px, py, pal::leaf + 1, 7));
           });
     // The outline, then the figure.

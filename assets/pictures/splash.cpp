@@ -4,6 +4,7 @@
 // Nothing cycles here, so the chrome of the logo is a fixed ramp.
 #include <cmath>
 
+#include "dmath.h"
 #include "screen_kit.h"
 
 namespace {
@@ -38,7 +39,7 @@ void draw_sky(canvas& c) {
     screen_kit::paint(c, 0, 0, 320, 200, [](int x, int y) {
         // The horizon glows hottest behind Moss.
         const double dx = (x - kMossX) / 320.0;
-        const double t = std::pow(y / 199.0, 1.25) + 0.18 - std::min(0.18, dx * dx * 1.2);
+        const double t = dmath::pow(y / 199.0, 1.25) + 0.18 - std::min(0.18, dx * dx * 1.2);
         return screen_kit::dithered(t, x, y, kSky, 32);
     });
     screen_kit::sunburst(c, kMossX, kBurstY, 14, 210, kSky, 32, 3);
@@ -84,9 +85,9 @@ void draw_shot_and_burst(canvas& c) {
     screen_kit::paint(c, static_cast<int>(kMossX) - 22, static_cast<int>(kBurstY) - 22, static_cast<int>(kMossX) + 23,
                       static_cast<int>(kBurstY) + 23, [&](int x, int y) {
                           const double dx = x + 0.5 - kMossX, dy = y + 0.5 - kBurstY;
-                          const double a = std::atan2(dy, dx);
-                          const double spike = 0.55 + 0.45 * std::pow(std::abs(std::cos(a * 4)), 6.0);
-                          const double d = std::hypot(dx, dy) / (22 * spike);
+                          const double a = dmath::atan2(dy, dx);
+                          const double spike = 0.55 + 0.45 * dmath::pow(std::abs(dmath::cos(a * 4)), 6.0);
+                          const double d = dmath::hypot(dx, dy) / (22 * spike);
                           if (d >= 1.0) return -1;
                           return static_cast<int>(screen_kit::dithered(d * d * 1.2, x, y, kFlash, 8));
                       });
@@ -95,7 +96,7 @@ void draw_shot_and_burst(canvas& c) {
     screen_kit::rng r(5);
     for (int i = 0; i < 14; ++i) {
         const double a = r.unit() * 6.283, d = 20 + r.unit() * 14;
-        const int x = static_cast<int>(kMossX + std::cos(a) * d), y = static_cast<int>(kBurstY + std::sin(a) * d * 0.8);
+        const int x = static_cast<int>(kMossX + dmath::cos(a) * d), y = static_cast<int>(kBurstY + dmath::sin(a) * d * 0.8);
         c.set(x, y, kFlash + 1);
         c.set(x + 1, y, kFlash + 3);
     }

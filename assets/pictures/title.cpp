@@ -5,6 +5,7 @@
 // behind the cursor is plain.
 #include <cmath>
 
+#include "dmath.h"
 #include "screen_kit.h"
 
 namespace {
@@ -32,7 +33,7 @@ void set_palette(picture& p) {
 void draw_sky(canvas& c) {
     screen_kit::paint(c, 0, 0, 320, 200, [](int x, int y) {
         // Darker overhead, glowing towards the horizon behind the hedge.
-        const double t = std::pow(y / 199.0, 1.35);
+        const double t = dmath::pow(y / 199.0, 1.35);
         return screen_kit::dithered(t, x, y, kSky, 16);
     });
     screen_kit::starfield(c, 0, 0, 320, 150, 260, 7, {2, 3, 4, 5},
@@ -56,7 +57,7 @@ void draw_logo(canvas& c) {
     constexpr int top = 8;
     st.face = [](int x, int, double depth) {
         // The reflection bends a little with x so the sheen looks curved.
-        const double f = depth * 30 + 3 * std::sin(x * 0.07);
+        const double f = depth * 30 + 3 * dmath::sin(x * 0.07);
         return kFace + (static_cast<int>(std::lround(f)) + 48 * 4) % 48;
     };
     const double slant = 0.18;
@@ -110,8 +111,8 @@ void draw_key_art(canvas& c) {
     screen_kit::ball(c, 270, 78, 5, pal::berry + 1, 10);
     for (int k = 0; k < 8; ++k) {
         const double a = k * 3.14159 / 4 + 0.2;
-        screen_kit::thick_line(c, mx + 0.5 + std::cos(a) * 4, shot_top + std::sin(a) * 4, mx + 0.5 + std::cos(a) * 9,
-                               shot_top + std::sin(a) * 9, 1.0, k % 2 ? pal::lemon + 1 : pal::white);
+        screen_kit::thick_line(c, mx + 0.5 + dmath::cos(a) * 4, shot_top + dmath::sin(a) * 4, mx + 0.5 + dmath::cos(a) * 9,
+                               shot_top + dmath::sin(a) * 9, 1.0, k % 2 ? pal::lemon + 1 : pal::white);
     }
     c.disc(mx + 0.5, shot_top, 2.5, 2.5, pal::white);
     screen_kit::moss_from_behind(c, mx + 0.5, floor, 1.0, kOutline);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "art.h"
+#include "dmath.h"
 #include "synth.h"
 
 namespace {
@@ -132,9 +133,9 @@ std::string make_boing() {
     oscillator spring(wave::sine);
     oscillator twang(wave::triangle);
     signal s = render(0.75, [&](double t) {
-        const double wobble = 1.0 + 0.18 * std::sin(2.0 * kPi * 13.0 * t) * std::exp(-t / 0.9);
+        const double wobble = 1.0 + 0.18 * dmath::sin(2.0 * kPi * 13.0 * t) * dmath::exp(-t / 0.9);
         const double f = glide(560.0, 150.0, t, 0.7) * wobble;
-        const double tone = spring.step(f) + 0.3 * twang.step(f * 2.0) * std::exp(-t / 0.15);
+        const double tone = spring.step(f) + 0.3 * twang.step(f * 2.0) * dmath::exp(-t / 0.15);
         return tone * strike(t, 0.004, 0.38);
     });
     return finish(s, 0.9);
@@ -147,7 +148,7 @@ std::string make_dunt() {
     signal s = render(0.15, [&](double t) {
         const double f = glide(note_hz(84), note_hz(91), t - 0.045, 0.004);  // C6, then G6
         const double v = blip.step(f) + 0.3 * under.step(f / 2.0);
-        return v * (t < 0.045 ? 1.0 : std::exp(-(t - 0.045) / 0.035));
+        return v * (t < 0.045 ? 1.0 : dmath::exp(-(t - 0.045) / 0.035));
     });
     return finish(s, 0.8);
 }
@@ -168,7 +169,7 @@ signal brass(const std::vector<note>& notes, double total, double vibrato_after)
         const double hz = note_hz(n.key);
         const adsr env{0.012, 0.08, 0.7, 0.09};
         signal v = render(n.length + env.release, [&](double t) {
-            const double vib = t > vibrato_after ? 1.0 + 0.006 * std::sin(2.0 * kPi * 6.0 * t) : 1.0;
+            const double vib = t > vibrato_after ? 1.0 + 0.006 * dmath::sin(2.0 * kPi * 6.0 * t) : 1.0;
             lip.set(hz * (1.5 + 5.0 * strike(t, 0.02, 0.12)), 0.9);
             const double raw = a.step(hz * vib * 1.003) + b.step(hz * vib * 0.997);
             return lip.process(raw).low * env.at(t, n.length);

@@ -4,13 +4,15 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "dmath.h"
+
 namespace synth {
 
 size_t samples(double seconds) {
     return seconds <= 0.0 ? 0 : static_cast<size_t>(std::lround(seconds * kRate));
 }
 
-double note_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double note_hz(double note) { return 440.0 * dmath::pow(2.0, (note - 69.0) / 12.0); }
 
 uint32_t lcg::next_u32() {
     state_ = state_ * 1664525u + 1013904223u;
@@ -45,7 +47,7 @@ double oscillator::step(double hz) {
     double v = 0.0;
     switch (wave_) {
         case wave::sine:
-            v = std::sin(2.0 * kPi * phase_);
+            v = dmath::sin(2.0 * kPi * phase_);
             break;
         case wave::saw:
             v = 2.0 * phase_ - 1.0 - blep(phase_, dt);
@@ -69,13 +71,13 @@ double oscillator::step(double hz) {
 double glide(double from, double to, double t, double time) {
     if (t >= time || time <= 0.0) return to;
     if (t <= 0.0) return from;
-    return from * std::pow(to / from, t / time);
+    return from * dmath::pow(to / from, t / time);
 }
 
 double strike(double t, double attack, double tau) {
     if (t < 0.0) return 0.0;
     if (t < attack) return t / attack;
-    return std::exp(-(t - attack) / tau);
+    return dmath::exp(-(t - attack) / tau);
 }
 
 double adsr::at(double t, double held) const {
@@ -91,7 +93,7 @@ double adsr::at(double t, double held) const {
     return from * (1.0 - (t - held) / release);
 }
 
-void one_pole::set(double cutoff_hz) { a_ = 1.0 - std::exp(-2.0 * kPi * cutoff_hz / kRate); }
+void one_pole::set(double cutoff_hz) { a_ = 1.0 - dmath::exp(-2.0 * kPi * cutoff_hz / kRate); }
 
 double one_pole::lowpass(double x) {
     y_ += a_ * (x - y_);
@@ -100,7 +102,7 @@ double one_pole::lowpass(double x) {
 
 void svf::set(double cutoff_hz, double q) {
     const double fc = std::clamp(cutoff_hz, 10.0, 0.45 * kRate);
-    const double g = std::tan(kPi * fc / kRate);
+    const double g = dmath::tan(kPi * fc / kRate);
     k_ = 1.0 / std::max(q, 0.05);
     a1_ = 1.0 / (1.0 + g * (g + k_));
     a2_ = g * a1_;
@@ -118,8 +120,8 @@ svf::out svf::process(double x) {
 
 void resonator::set(double hz, double bandwidth_hz) {
     const double f = std::clamp(hz, 20.0, 0.45 * kRate);
-    c_ = -std::exp(-2.0 * kPi * bandwidth_hz / kRate);
-    b_ = 2.0 * std::exp(-kPi * bandwidth_hz / kRate) * std::cos(2.0 * kPi * f / kRate);
+    c_ = -dmath::exp(-2.0 * kPi * bandwidth_hz / kRate);
+    b_ = 2.0 * dmath::exp(-kPi * bandwidth_hz / kRate) * dmath::cos(2.0 * kPi * f / kRate);
     a_ = 1.0 - b_ - c_;
 }
 
@@ -167,13 +169,13 @@ void normalize(signal& s, double peak) {
 }
 
 void soft_limit(signal& s, double drive) {
-    const double norm = std::tanh(drive);
-    for (double& v : s) v = std::tanh(drive * v) / norm;
+    const double norm = dmath::tanh(drive);
+    for (double& v : s) v = dmath::tanh(drive * v) / norm;
 }
 
 void ring_modulate(signal& s, double hz, double amount) {
     for (size_t i = 0; i < s.size(); ++i) {
-        const double m = std::sin(2.0 * kPi * hz * time_of(i));
+        const double m = dmath::sin(2.0 * kPi * hz * time_of(i));
         s[i] = s[i] * (1.0 - amount) + s[i] * m * amount;
     }
 }
@@ -220,8 +222,8 @@ namespace {
 double glottal_flow(double phase, double open_quotient) {
     const double rise = open_quotient * 0.66;
     const double fall = open_quotient * 0.34;
-    if (phase < rise) return 0.5 * (1.0 - std::cos(kPi * phase / rise));
-    if (phase < rise + fall) return std::cos(0.5 * kPi * (phase - rise) / fall);
+    if (phase < rise) return 0.5 * (1.0 - dmath::cos(kPi * phase / rise));
+    if (phase < rise + fall) return dmath::cos(0.5 * kPi * (phase - rise) / fall);
     return 0.0;
 }
 
@@ -231,7 +233,7 @@ voice_point between(const voice_point& a, const voice_point& b, double t) {
     auto lerp = [u](double x, double y) { return x + (y - x) * u; };
     voice_point p;
     p.t = t;
-    p.pitch = a.pitch * std::pow(b.pitch / a.pitch, u);  // pitch glides in cents
+    p.pitch = a.pitch * dmath::pow(b.pitch / a.pitch, u);  // pitch glides in cents
     p.f = {lerp(a.f.f1, b.f.f1), lerp(a.f.f2, b.f.f2), lerp(a.f.f3, b.f.f3)};
     p.voice = lerp(a.voice, b.voice);
     p.breath = lerp(a.breath, b.breath);
@@ -262,7 +264,7 @@ signal speak(const std::vector<voice_point>& track, const voice_style& style) {
         while (seg + 2 < track.size() && track[seg + 1].t <= t) ++seg;
         const voice_point p = between(track[seg], track[seg + 1], t);
 
-        const double vibrato = 1.0 + style.vibrato_depth * std::sin(2.0 * kPi * style.vibrato_hz * t);
+        const double vibrato = 1.0 + style.vibrato_depth * dmath::sin(2.0 * kPi * style.vibrato_hz * t);
         const double f0 = p.pitch * vibrato * period_jitter;
         phase += f0 / kRate;
         if (phase >= 1.0) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "art.h"
+#include "dmath.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ surface pattern(look kind, vec p, int diameter) {
             // and a light cap on the pole.
             const frame3 f = frame_for({-0.38, -0.5, 0.78});
             const vec q = f.apply(p);
-            const double angle = std::atan2(q.y, q.x) + 3.14159265358979;
+            const double angle = dmath::atan2(q.y, q.x) + 3.14159265358979;
             const int seg = static_cast<int>(angle / (3.14159265358979 / 3.0));
             s.second = (seg % 2) == 1;
             if (q.z > (big ? 0.94 : 0.9)) s.seam = true;
@@ -121,7 +122,7 @@ surface pattern(look kind, vec p, int diameter) {
             // Growth rings of a turned wooden ball, wavering a little.
             const frame3 f = frame_for({0.3, -0.88, 0.36});
             const vec q = f.apply(p);
-            const double r = q.z * (big ? 3.2 : 2.2) + 0.12 * std::sin(q.x * 7.0);
+            const double r = q.z * (big ? 3.2 : 2.2) + 0.12 * dmath::sin(q.x * 7.0);
             const double frac = r - std::floor(r);
             s.grain = frac < (big ? 0.16 : 0.2);
             break;
@@ -136,7 +137,7 @@ surface pattern(look kind, vec p, int diameter) {
 // a sphere of the given diameter, for the plain shading.
 int shade(vec n, int diameter) {
     const double diffuse = std::max(0.0, dot(n, kLight));
-    const double specular = std::pow(std::max(0.0, dot(n, kHalf)), diameter >= 20 ? 48.0 : 24.0);
+    const double specular = dmath::pow(std::max(0.0, dot(n, kHalf)), diameter >= 20 ? 48.0 : 24.0);
     const double v = 0.08 + 0.92 * diffuse;
     if (specular > 0.55) return 0;
     if (specular > 0.24) return 1;
@@ -151,7 +152,7 @@ int shade(vec n, int diameter) {
 // away, the upper half mirrors the dark room above it, and light gathers
 // in the lower half and in a bright caustic down right.
 int shade_glass(vec n, int diameter) {
-    const double specular = std::pow(std::max(0.0, dot(n, kHalf)), diameter >= 20 ? 60.0 : 30.0);
+    const double specular = dmath::pow(std::max(0.0, dot(n, kHalf)), diameter >= 20 ? 60.0 : 30.0);
     if (specular > 0.45) return 0;
     if (specular > 0.2) return 1;
     const double rim = 1.0 - n.z;

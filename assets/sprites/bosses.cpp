@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "art.h"
+#include "dmath.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ public:
                 int tone = i > 0.86 ? 0 : i > 0.66 ? 1 : i > 0.42 ? 2 : i > 0.16 ? 3 : i > -0.15 ? 4 : 5;
                 if (border(x, y)) tone = std::min(5, tone + 2);
                 uint8_t colour = m.tone[static_cast<size_t>(tone)];
-                if (m.glint != 0 && k.curved && std::pow(std::max(0.0, dot(k.n, kHalf)), 30.0) > 0.6) colour = m.glint;
+                if (m.glint != 0 && k.curved && dmath::pow(std::max(0.0, dot(k.n, kHalf)), 30.0) > 0.6) colour = m.glint;
                 c.set(x, y, colour);
             }
         }

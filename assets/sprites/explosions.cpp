@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "art.h"
+#include "dmath.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ canvas draw_floor_blast(const std::vector<puff>& puffs, uint32_t seed, double ra
                 const double px = x + 0.5;
                 const double py = y + 0.5;
                 const double n = noise(px, py, 3.0, seed);
-                const double d = std::hypot(px - p.x, (py - p.y) * 1.1) / p.r;
+                const double d = dmath::hypot(px - p.x, (py - p.y) * 1.1) / p.r;
                 // Smoke is softer and rounder than flame.
                 const double edge = 1.0 - d + (n - 0.5) * (p.smoke > 0.5 ? ragged * 0.4 : ragged);
                 if (edge <= 0.0) continue;
@@ -208,8 +209,8 @@ canvas draw_burst(const burst& b) {
         for (int x = 0; x < kBlu; ++x) {
             const double dx = x + 0.5 - cx;
             const double dy = y + 0.5 - cy;
-            const double d = std::hypot(dx, dy);
-            const double a = std::atan2(dy, dx);
+            const double d = dmath::hypot(dx, dy);
+            const double a = dmath::atan2(dy, dx);
             const double wobble = (noise(a * 6.0 + 20.0, d * 0.3, 1.0, b.seed) - 0.5) * 2.2;
             double val = 0.0;
             if (b.core_r > 0 && d < b.core_r + wobble) {
@@ -222,7 +223,7 @@ canvas draw_burst(const burst& b) {
                 if (t > 0 && gap >= b.broken) val = std::max(val, 0.35 + 0.65 * t);
             }
             if (b.rays > 0) {
-                const double spoke = std::cos(a * b.rays + b.seed);
+                const double spoke = dmath::cos(a * b.rays + b.seed);
                 if (spoke > 0.9 && d < b.ray_len) val = std::max(val, 0.75 * (1.0 - d / b.ray_len) + 0.3);
             }
             v[static_cast<size_t>(y * kBlu + x)] = val * b.brightness;
@@ -238,10 +239,10 @@ canvas draw_burst(const burst& b) {
     for (int i = 0; i < b.spark_count; ++i) {
         const double a = (hash(i, 7, b.seed) % 3600) / 3600.0 * 6.2831853;
         const double r = b.spark_r * (0.75 + (hash(i, 9, b.seed) % 100) / 400.0);
-        const int sx = static_cast<int>(cx + std::cos(a) * r);
-        const int sy = static_cast<int>(cy + std::sin(a) * r);
-        const int tx = static_cast<int>(cx + std::cos(a) * (r - 1.5));
-        const int ty = static_cast<int>(cy + std::sin(a) * (r - 1.5));
+        const int sx = static_cast<int>(cx + dmath::cos(a) * r);
+        const int sy = static_cast<int>(cy + dmath::sin(a) * r);
+        const int tx = static_cast<int>(cx + dmath::cos(a) * (r - 1.5));
+        const int ty = static_cast<int>(cy + dmath::sin(a) * (r - 1.5));
         if (c.at(tx, ty) == 0) c.set(tx, ty, pal::sky_band + 9);
         c.set(sx, sy, pal::sky_band + 15);
         if (i % 3 == 0) {

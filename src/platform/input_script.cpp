@@ -39,15 +39,18 @@ constexpr uint8_t kLetterCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 
 constexpr uint8_t kDigitCodes[10] = {0x0B, 0x02, 0x03, 0x04, 0x05,
                                      0x06, 0x07, 0x08, 0x09, 0x0A};
 
-bool parse_number(const std::string& text, long lo, long hi, long* out) {
+// Read as long long whatever it is stored in: a seed runs to 2^32 - 1, past
+// a 32-bit long (wasm32, 32-bit Linux).
+template <class Int>
+bool parse_number(const std::string& text, long long lo, long long hi, Int* out) {
     if (text.empty()) return false;
     for (char c : text) {
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     }
     errno = 0;
-    long v = std::strtol(text.c_str(), nullptr, 10);
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
     if (errno != 0 || v < lo || v > hi) return false;
-    *out = v;
+    *out = static_cast<Int>(v);
     return true;
 }
 
@@ -144,8 +147,8 @@ bool parse_input_script(const std::string& text, const std::string& file_name,
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty()) continue;
         if (w[0] == "seed") {
-            long seed = 0;
-            if (w.size() != 2 || !parse_number(w[1], 0, 0xFFFFFFFFL, &seed)) {
+            long long seed = 0;
+            if (w.size() != 2 || !parse_number(w[1], 0, 0xFFFFFFFFLL, &seed)) {
                 return fail("expected 'seed N'");
             }
             script.seed_set = true;

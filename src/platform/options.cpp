@@ -9,13 +9,16 @@ namespace platform {
 
 namespace {
 
-bool parse_long(const char* text, long lo, long hi, long* out) {
+// Read as long long whatever it is stored in: a seed runs to 2^32 - 1, past
+// a 32-bit long (wasm32, 32-bit Linux).
+template <class Int>
+bool parse_long(const char* text, long long lo, long long hi, Int* out) {
     if (text == nullptr || *text == '\0') return false;
     errno = 0;
     char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
+    const long long v = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-    *out = v;
+    *out = static_cast<Int>(v);
     return true;
 }
 
@@ -102,8 +105,8 @@ parsed_command_line parse_command_line(int argc, const char* const* argv) {
             if (!parse_long(value(a), 0, LONG_MAX, &v)) return fail("--frames needs a tick count");
             out.cfg.frames = v;
         } else if (std::strcmp(a, "--seed") == 0) {
-            long v = 0;
-            if (!parse_long(value(a), 0, 0xFFFFFFFFL, &v)) return fail("--seed needs a number");
+            long long v = 0;
+            if (!parse_long(value(a), 0, 0xFFFFFFFFLL, &v)) return fail("--seed needs a number");
             out.cfg.seed_set = true;
             out.cfg.seed = static_cast<uint32_t>(v);
         } else if (std::strcmp(a, "--input") == 0) {

@@ -20,8 +20,10 @@
 #include "kit/archive_builder.h"
 #include "persist/script.h"
 #include "persist/script_text.h"
-#include "platform/platform.h"
 #include "wav_export.h"
+#if MKDATA_PNG
+#include "platform/platform.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -91,6 +93,7 @@ std::vector<fs::path> files_in(const fs::path& dir, const std::string& ext) {
     return out;
 }
 
+#if MKDATA_PNG
 // The contact sheet: pictures first, then every loop with all its cels,
 // everything at twice its size and labelled.
 class sheet {
@@ -176,6 +179,7 @@ private:
     };
     std::vector<item> items_;
 };
+#endif
 
 // The demo scripts: roundN.txt for Rounds 1 to 7 (a missing one stays
 // empty), packed into the 2100-byte file the game reads at start-up.
@@ -244,6 +248,12 @@ int run(int argc, char** argv) {
         return 2;
     }
     if (out.empty() && sheet_file.empty() && wav_dir.empty() && icons.empty()) return 0;
+#if !MKDATA_PNG
+    if (!sheet_file.empty() || !icons.empty()) {
+        std::fprintf(stderr, "mkdata: this build has no PNG writer (no libpng): no --sheet or --icon\n");
+        return 2;
+    }
+#endif
 
     std::vector<built_loop> loops;
     for (const auto& r : registered_loops()) loops.push_back({r.name, r.make()});
@@ -288,6 +298,8 @@ int run(int argc, char** argv) {
         }
         fs::rename(tmp, out);
     }
+    if (!wav_dir.empty()) export_voc_wavs(wav_dir);
+#if MKDATA_PNG
     if (!sheet_file.empty()) {
         sheet s;
         std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -296,7 +308,6 @@ int run(int argc, char** argv) {
         for (const auto& l : loops) s.add_loop(l);
         if (!s.write(sheet_file)) throw std::runtime_error("cannot write " + sheet_file);
     }
-    if (!wav_dir.empty()) export_voc_wavs(wav_dir);
     if (!icons.empty()) {
         const canvas art = compose_icon([&](const std::string& name) -> const canvas& {
             for (const auto& l : loops) {
@@ -308,6 +319,7 @@ int run(int argc, char** argv) {
             if (!write_icon_png(file, art, side)) throw std::runtime_error("cannot write " + file);
         }
     }
+#endif
     return 0;
 }
 
