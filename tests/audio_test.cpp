@@ -767,6 +767,33 @@ TEST(HeadlessOutput, AToneShorterThanAFrameIsWrittenForItsLength) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(AudioDevice, OnlyADeviceThatPlaysItsSamplesIsHeard) {
+    // SDL's dummy driver drops everything; its disk driver writes it out.
+    // Only a device that keeps the sound makes the FM chips work for it.
+    const std::string dir = make_temp_dir();
+    const std::string sink = dir + "/sink.raw";
+    setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
+    const struct {
+        const char* driver;
+        bool heard;
+    } cases[] = {{"dummy", false}, {"disk", true}};
+    for (const auto& c : cases) {
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        platform::config cfg;
+        cfg.headless = false;
+        platform::start(cfg, nullptr);
+        ASSERT_TRUE(platform::open_audio([](int16_t* stereo, int frames) {
+            std::fill_n(stereo, frames * 2, int16_t{0});
+        })) << c.driver;
+        EXPECT_EQ(platform::audio_heard(), c.heard) << c.driver;
+        platform::close_audio();
+        EXPECT_FALSE(platform::audio_heard()) << c.driver;
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CommandLine, SoundOptions) {
     const char* args[] = {"bramblejack", "--pc-speaker", "--wav", "out.wav"};
     auto cl = platform::parse_command_line(4, args);

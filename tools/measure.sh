@@ -49,14 +49,41 @@ time_run() {
 }
 
 echo "== headless at full speed"
+# With the card, nobody hears a headless game: its FM chips make no samples
+# unless --wav asks for them. The event log must not care.
 ticks=13000
-for sound in "" --pc-speaker; do
-    time_run "headless, $ticks ticks of the game ${sound:-with the sound card}" -walnut --headless \
+for sound in "" "--wav $work/run.wav" --pc-speaker; do
+    case $sound in
+        "") what="with the sound card" ;;
+        --wav*) what="with the sound card, heard (--wav)" ;;
+        *) what="with $sound" ;;
+    esac
+    # shellcheck disable=SC2086
+    time_run "headless, $ticks ticks of the game $what" -walnut --headless \
         --seed 1 --input "$keys" --log "$work/run.log" --frames $ticks $sound
     read -r wall _ <"$work/time.txt"
     echo "  $(echo "$ticks / $wall" | bc) ticks a second; rooms started: $(grep -c '"start_room"' "$work/run.log")," \
         "boss hits: $(grep -c '"boss_hit"' "$work/run.log")"
+    if [ -z "$sound" ]; then
+        mv "$work/run.log" "$work/card.log"
+    elif [ "${sound%% *}" = --wav ]; then
+        cmp -s "$work/card.log" "$work/run.log" && echo "  the same event log as unheard" ||
+            echo "  EVENT LOG DIFFERS from the unheard run"
+        rm -f "$work/run.wav"
+    fi
 done
+# The title, the demos and their songs, as the game runs with no keys.
+for sound in "" "--wav $work/run.wav"; do
+    # shellcheck disable=SC2086
+    time_run "headless, -walnut --frames 20000 ${sound:+(heard, --wav)}" -walnut --headless \
+        --frames 20000 --log "$work/run.log" $sound
+    read -r wall _ <"$work/time.txt"
+    echo "  $(echo "20000 / $wall" | bc) ticks a second"
+    [ -z "$sound" ] && mv "$work/run.log" "$work/card.log"
+done
+cmp -s "$work/card.log" "$work/run.log" && echo "  the same event log heard and unheard" ||
+    echo "  EVENT LOG DIFFERS heard and unheard"
+rm -f "$work/run.wav"
 
 echo "== start-up"
 # The splash lasts 240 ticks; the title menu is on screen at tick 245.
@@ -85,18 +112,21 @@ share() {
 # Side by side for each size: the limit probe (bench/window_probe.cpp: the
 # screen scaled on the CPU into the window surface at 70 Hz, nothing else)
 # and the game on both presenter paths, 30 s each: the splash, the title
-# and the first seconds of the demo it plays after 1200 ticks.
+# and the first seconds of the demo it plays after 1200 ticks. SDL's dummy
+# sound driver drops what it gets, so the FM chips make no samples; the
+# disk driver (into /dev/null) stands for a player who hears them.
 probe="$build/bench/window_probe"
 ticks=2100
 echo "whole process, share of one core, $ticks ticks ($((ticks / 70)) s); the game's ratio to the probe"
 for size in "--scale 1" "--scale 3" "--fullscreen"; do
     limit=$(share "$probe" $size --seconds $((ticks / 70)))
     echo "$size: limit probe $limit%"
-    # The title's song runs on an emulated OPL3 in a window (it is heard);
-    # the probe has no sound: --pc-speaker shows the game without it.
-    for run in "--renderer cpu" "--renderer gpu" "--renderer cpu --pc-speaker"; do
+    for run in "--renderer cpu" "--renderer gpu" "--renderer cpu, heard"; do
+        driver=dummy
+        [ "${run#*, }" = heard ] && driver=disk
         # shellcheck disable=SC2086
-        used=$(share "$game" $size $run --seed 1 --frames $ticks)
+        used=$(SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE=/dev/null share "$game" $size ${run%, heard} \
+            --seed 1 --frames $ticks)
         echo "  game, $run: $used%, $(echo "scale=2; $used / $limit" | bc) times the probe"
     done
 done

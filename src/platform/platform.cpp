@@ -81,6 +81,7 @@ std::string exe_dir;
 
 audio_source audio_pull = nullptr;
 SDL_AudioDeviceID audio_device = 0;
+bool audio_dropped = false;  // the device is SDL's dummy
 std::vector<int16_t> pulled_frames(kAudioFramesPerTick * 2);
 // What the device may hold, in frames: a cushion against the clock's jitter
 // when it runs dry, and a limit should its clock run slower than ours.
@@ -749,6 +750,8 @@ bool open_audio(audio_source pull) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    audio_dropped = driver != nullptr && std::strcmp(driver, "dummy") == 0;
     audio_pull = pull;
     open_wav();
     SDL_PauseAudioDevice(audio_device, 0);
@@ -767,7 +770,8 @@ void close_audio() {
 
 bool audio_open() { return audio_pull != nullptr; }
 
-bool audio_heard() { return audio_device != 0 || wav != nullptr; }
+// SDL's dummy driver takes the samples and drops them: nobody hears it.
+bool audio_heard() { return (audio_device != 0 && !audio_dropped) || wav != nullptr; }
 
 void lock_audio() {
     if (audio_device != 0) SDL_LockAudioDevice(audio_device);

@@ -137,6 +137,24 @@ picture_rect at;
 pixel_layout layout;
 uint32_t lut[256];
 
+// The frame on the screen, to skip one that is the same: the title, a
+// pause and the menus stand still for most of their frames, and a still
+// picture should cost nothing.
+uint8_t shown_pixels[kScreenWidth * kScreenHeight];
+uint8_t shown_dac[768];
+bool shown = false;
+
+bool same_as_shown(const uint8_t* pixels, const uint8_t* dac) {
+    return shown && !whole_window && std::memcmp(dac, shown_dac, sizeof shown_dac) == 0 &&
+           std::memcmp(pixels, shown_pixels, sizeof shown_pixels) == 0;
+}
+
+void remember_shown(const uint8_t* pixels, const uint8_t* dac) {
+    std::memcpy(shown_pixels, pixels, sizeof shown_pixels);
+    std::memcpy(shown_dac, dac, sizeof shown_dac);
+    shown = true;
+}
+
 // The CPU path: the window surface, as last seen.
 SDL_Surface* surface = nullptr;
 int surface_w = 0;
@@ -227,6 +245,7 @@ void present_cpu(const uint8_t* pixels, const uint8_t* dac) {
         at = fit_picture(s->w, s->h);
         whole_window = true;
     }
+    if (same_as_shown(pixels, dac)) return;
     palette_to_pixels(dac, layout, lut);
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
     auto* image = static_cast<uint32_t*>(s->pixels);
@@ -234,6 +253,7 @@ void present_cpu(const uint8_t* pixels, const uint8_t* dac) {
     if (whole_window) draw_borders(at, layout.fixed, image, s->w, s->h, pitch);
     draw_picture(pixels, lut, at, image, s->w, s->h, pitch);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    remember_shown(pixels, dac);
     if (whole_window) {
         SDL_UpdateWindowSurface(window);
         whole_window = false;
@@ -259,6 +279,7 @@ void present_gpu(const uint8_t* pixels, const uint8_t* dac) {
         at = fit_picture(w, h);
         whole_window = true;
     }
+    if (same_as_shown(pixels, dac)) return;
     // The texture keeps its borders: after the first time only the
     // picture's rectangle is written and uploaded.
     SDL_Rect lock{0, 0, w, h};
@@ -274,6 +295,7 @@ void present_gpu(const uint8_t* pixels, const uint8_t* dac) {
     if (whole_window) draw_borders(in_lock, layout.fixed, image, lock.w, lock.h, pitch / 4);
     draw_picture(pixels, lut, in_lock, image, lock.w, lock.h, pitch / 4);
     SDL_UnlockTexture(texture);
+    remember_shown(pixels, dac);
     whole_window = false;
     // One copy, pixel for pixel: the renderer scales nothing.
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -286,6 +308,7 @@ bool open_presenter(SDL_Window* w, renderer_choice choice) {
     close_presenter();
     window = w;
     whole_window = true;
+    shown = false;
     const bool gpu = choice == renderer_choice::gpu ||
                      (choice == renderer_choice::automatic && gl_is_hardware());
     if (gpu && open_gpu(choice == renderer_choice::gpu)) return true;
