@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -97,6 +101,12 @@ bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_ta
         ::fsync(dir);
         ::close(dir);
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser the disk is the page's storage, written back by the page.
+    EM_ASM({
+        if (Module.onFileSaved) Module.onFileSaved(UTF8ToString($0));
+    }, target.c_str());
+#endif
     return true;
 }
 
