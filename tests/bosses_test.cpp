@@ -20,6 +20,7 @@
 #include "engine/key.h"
 #include "engine/loop.h"
 #include "engine/utils.h"
+#include "front/about.h"
 #include "front/high_scores.h"
 #include "game/balls.h"
 #include "game/bosses.h"
@@ -142,7 +143,18 @@ protected:
 class Boss2 : public Bosses {};
 class Boss1 : public Bosses {};
 class Boss3 : public Bosses {};
-class BossEnd : public Bosses {};
+// The game's spine shows the about pages after the last boss.
+class BossEnd : public Bosses {
+protected:
+    void SetUp() override {
+        Bosses::SetUp();
+        after_last_stage = show_about;
+    }
+    void TearDown() override {
+        after_last_stage = nullptr;
+        Bosses::TearDown();
+    }
+};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/key.h"
+#include "front/about.h"
 #include "front/high_scores.h"
 #include "front/title.h"
 #include "game/event_log.h"
@@ -15,6 +16,7 @@
 int game_main(int argc, char** argv) {
     debug_mode = (argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "-walnut") == 0) ? 1 : 0;
     init_game();
+    after_last_stage = show_about;
     for (;;) {
         if (debug_mode == 0) start_title_loop();
         start_game();

@@ -52,6 +52,7 @@ void init_game() {
     sound_on = 1;
 
     init_scores_array();
+    high_score = entry_score(game_highs[0]);
 
     new cast;  // becomes game_cast
     the_preloads = new (std::nothrow) preloads;

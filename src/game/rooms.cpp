@@ -9,7 +9,6 @@
 #include "engine/text.h"
 #include "engine/utils.h"
 #include "engine/vga.h"
-#include "front/about.h"
 #include "game/event_log.h"
 #include "game/globals.h"
 #include "game/hero.h"
@@ -247,11 +246,13 @@ void end_room() {
         ++game_stage;
         if (game_stage == game_stage_count) {
             game_finished = 1;
-            show_about();
+            if (after_last_stage != nullptr) after_last_stage();
         }
         game_round = 0;
     }
 }
+
+void (*after_last_stage)() = nullptr;
 
 uint8_t next_death_voice() {
     uint16_t v = my_rand() % 3;

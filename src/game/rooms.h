@@ -8,6 +8,9 @@
 // after a death.
 void start_room(uint8_t is_new);
 void end_room();
+// What follows the last boss, before the game ends: the front's about
+// screens (the game layer doesn't call up into the front itself).
+extern void (*after_last_stage)();
 void kill_ego();
 // The death voice to play: 0 to 3, never last_death_voc.
 uint8_t next_death_voice();

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/globals.h"
 #include "persist/raw_file.h"
 #include "platform/platform.h"
 
@@ -39,7 +38,6 @@ void init_scores_array() {
     } else {
         init_scores_file();
     }
-    high_score = entry_score(game_highs[0]);
 }
 
 void init_scores_file() {
