@@ -16,6 +16,8 @@ namespace screen_kit {
 
 // --- palette -------------------------------------------------------------
 
+// v held to 0..255: a colour component or a palette entry.
+uint8_t u8(int v);
 // Entries start..start+n-1 of a picture's palette from `from` to `to`.
 void ramp(picture& p, int start, int n, rgb from, rgb to);
 // The same through several stops, evenly spaced.

@@ -1,6 +1,11 @@
 # What the window tests share: an Xvfb screen, the game in it, keys typed
 # with xdotool, the event log to know where the game is, and screenshots.
-# Sourced; the test sets up $work first and calls start_screen.
+# Sourced first thing, with the test's own arguments (GAME DATA_ARCHIVE
+# ...): it sets $game, $data and a fresh $work, and starts the screen.
+set -euo pipefail
+game=$(realpath "$1")
+data=$(realpath "$2")
+work=$(mktemp -d)
 
 xvfb_pid=
 wm_pid=
@@ -106,3 +111,5 @@ pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | sed 's
 
 # The colour at x, y of a picture, as RRGGBB.
 colour_at() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p'; }
+
+start_screen

@@ -1,17 +1,11 @@
 #!/usr/bin/env bash
 # The game in a real window under Xvfb: it opens at 3x (960x720), shows the
 # display, and F10 typed into it ends it through the quit path.
-# usage: window_f10.sh GAME MAKE_TEST_ARCHIVE GAME_ARCHIVE
-set -euo pipefail
-game=$1
-make_archive=$2
-game_archive=$3
+# usage: window_f10.sh GAME GAME_ARCHIVE MAKE_TEST_ARCHIVE
+source "$(dirname "$0")/window_common.sh"
+make_archive=$3
 
-work=$(mktemp -d)
-. "$(dirname "$0")/window_common.sh"
-
-"$make_archive" "$work/data.mbx" "$game_archive"
-start_screen
+"$make_archive" "$work/data.mbx" "$data"
 start_game --data data.mbx
 
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')

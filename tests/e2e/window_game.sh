@@ -11,13 +11,7 @@
 # event log and screens, and without the fire press the screen just after
 # it lacks only the shot.
 # usage: window_game.sh GAME DATA_ARCHIVE
-set -euo pipefail
-game=$(realpath "$1")
-data=$(realpath "$2")
-
-work=$(mktemp -d)
 source "$(dirname "$0")/window_common.sh"
-start_screen
 
 # Round 1 from the menu at tick 300: a step left and a shot that breaks the
 # ball under a warp, which the hero catches.

@@ -5,13 +5,7 @@
 # (from a fixed start time, so that the room goes the same way every time)
 # alone. The record, played headless, gives the same event log and screens.
 # usage: window_pad.sh GAME DATA_ARCHIVE
-set -euo pipefail
-game=$(realpath "$1")
-data=$(realpath "$2")
-
-work=$(mktemp -d)
 source "$(dirname "$0")/window_common.sh"
-start_screen
 
 # Menu to Setup, A pressed and let go there, back to Play Game; then fire
 # with A, and a run to the left and back.

@@ -6,15 +6,9 @@
 # -sample), centred on black: at the starting scale, after resizes to 1x
 # and to an odd size, and fullscreen.
 # usage: window_picture.sh GAME DATA_ARCHIVE cpu|gpu SCALE
-set -euo pipefail
-game=$(realpath "$1")
-data=$(realpath "$2")
+source "$(dirname "$0")/window_common.sh"
 renderer=$3
 scale=$4
-
-work=$(mktemp -d)
-source "$(dirname "$0")/window_common.sh"
-start_screen
 start_window_manager
 
 start_game --data "$data" --record rec.txt --renderer "$renderer" --scale "$scale"

@@ -4,13 +4,7 @@
 # headless from the record: the same event log and the same screens, tick
 # for tick. The window's start time comes from the clock; the record keeps it.
 # usage: window_replay.sh GAME DATA_ARCHIVE
-set -euo pipefail
-game=$(realpath "$1")
-data=$(realpath "$2")
-
-work=$(mktemp -d)
 source "$(dirname "$0")/window_common.sh"
-start_screen
 
 shots=()
 for t in $(seq 50 50 4000); do shots+=(--shot "$t:win-$t.png"); done

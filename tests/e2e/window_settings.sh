@@ -4,17 +4,11 @@
 # the command line wins over the file, a damaged file gives a warning and
 # the defaults, and headless runs leave it alone.
 # usage: window_settings.sh GAME DATA_ARCHIVE
-set -euo pipefail
-game=$(realpath "$1")
-data=$(realpath "$2")
-
-work=$(mktemp -d)
 source "$(dirname "$0")/window_common.sh"
-start_screen
+
 # A window manager, as a player has one: it is what makes a window fullscreen.
 openbox --sm-disable >"$work/wm.txt" 2>&1 &
 wm_pid=$!
-trap 'kill "$wm_pid" 2>/dev/null || true; cleanup' EXIT
 # Ready once it has set out the work area, the last of its start-up: a window
 # mapped before then may never be taken up.
 for _ in $(seq 100); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q CARDINAL && break; sleep 0.1; done

@@ -1,0 +1,141 @@
+// What a run writes down as it goes: the --log event lines, the --record
+// input script and the --wav file of everything the mixer made. The --shot
+// screenshots are taken where a frame is finished (frame.cpp).
+#include "platform/platform_state.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+namespace platform::detail {
+
+namespace {
+
+uint64_t wav_frames = 0;
+
+void put_le(std::FILE* f, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>(v >> (8 * i) & 0xFF), f);
+}
+
+// 16-bit stereo PCM at the output rate; the sizes are right once the file
+// is finished.
+void write_wav_header(std::FILE* f, uint64_t frames) {
+    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(frames * 4, 0xFFFFFFFFu - 36));
+    std::fwrite("RIFF", 1, 4, f);
+    put_le(f, 36 + data, 4);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put_le(f, 16, 4);
+    put_le(f, 1, 2);  // PCM
+    put_le(f, 2, 2);
+    put_le(f, kAudioRate, 4);
+    put_le(f, kAudioRate * 4, 4);
+    put_le(f, 4, 2);
+    put_le(f, 16, 2);
+    std::fwrite("data", 1, 4, f);
+    put_le(f, data, 4);
+}
+
+std::FILE* event_log = nullptr;
+std::FILE* record = nullptr;
+pad_reading recorded_pad;  // the controller as the record last wrote it
+
+}  // namespace
+
+std::FILE* wav = nullptr;
+
+// --record: the key events as an input script, a line as each one comes,
+// so that whatever ends the run the file holds everything up to it.
+void close_record() {
+    if (record == nullptr) return;
+    // A run ended by the window or a signal plays again with --frames this.
+    std::fprintf(record, "# end %ld\n", ticks);
+    std::fclose(record);
+    record = nullptr;
+}
+
+void open_record(uint32_t start_hundredths) {
+    close_record();
+    if (cfg.record_file.empty()) return;
+    record = std::fopen(cfg.record_file.c_str(), "w");
+    if (record == nullptr) {
+        console_error(("bramblejack: cannot write " + cfg.record_file + "\n").c_str());
+        return;
+    }
+    std::fprintf(record, "seed %u\n", static_cast<unsigned>(start_hundredths));
+    recorded_pad = {};
+    std::fflush(record);
+}
+
+// The controller is written as the game reads it, when that changes: a
+// replay sets the virtual pad to it at the start of the same tick.
+void record_pad(const pad_reading& reading) {
+    if (record == nullptr || reading == recorded_pad) return;
+    recorded_pad = reading;
+    std::fprintf(record, "%ld pad %s\n", ticks, pad_words(reading).c_str());
+    std::fflush(record);
+}
+
+void record_key(const key_id& key, bool down) {
+    if (record == nullptr) return;
+    std::fprintf(record, "%ld %s %s\n", ticks, down ? "down" : "up", key_name(key).c_str());
+    std::fflush(record);
+}
+
+void open_event_log() {
+    if (event_log != nullptr) {
+        std::fclose(event_log);
+        event_log = nullptr;
+    }
+    if (cfg.log_file.empty()) return;
+    event_log = std::fopen(cfg.log_file.c_str(), "w");
+    if (event_log == nullptr) {
+        console_error(("bramblejack: cannot write " + cfg.log_file + "\n").c_str());
+    }
+}
+
+void open_wav() {
+    if (cfg.wav_file.empty() || wav != nullptr) return;
+    wav = std::fopen(cfg.wav_file.c_str(), "wb");
+    if (wav == nullptr) {
+        console_error(("bramblejack: cannot write " + cfg.wav_file + "\n").c_str());
+        return;
+    }
+    wav_frames = 0;
+    write_wav_header(wav, 0);
+}
+
+void write_wav(const int16_t* stereo, int frames) {
+    if (wav == nullptr) return;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::fwrite(stereo, 4, static_cast<size_t>(frames), wav);
+    } else {
+        for (int i = 0; i < frames * 2; ++i) put_le(wav, static_cast<uint16_t>(stereo[i]), 2);
+    }
+    wav_frames += static_cast<uint64_t>(frames);
+}
+
+void finish_wav() {
+    if (wav == nullptr) return;
+    std::fseek(wav, 0, SEEK_SET);
+    write_wav_header(wav, wav_frames);
+    std::fclose(wav);
+    wav = nullptr;
+}
+
+}  // namespace platform::detail
+
+namespace platform {
+
+using namespace detail;
+
+bool event_log_open() { return event_log != nullptr; }
+
+void write_event_log(const char* line) {
+    if (event_log == nullptr) return;
+    std::fputs(line, event_log);
+    std::fputc('\n', event_log);
+    // Flushed at once: the process may end in any exit path.
+    std::fflush(event_log);
+}
+
+}  // namespace platform

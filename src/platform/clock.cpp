@@ -1,0 +1,90 @@
+// The 70 Hz frame clock: the tick count, its pace in real time, what each
+// tick does in turn (the frame, the sound, the script, the events, the
+// quit checks), and the time of day that advances with it.
+#include "platform/platform_state.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace platform::detail {
+
+long ticks = 0;
+uint32_t start_ms = kHeadlessStartMs;
+
+namespace {
+
+uint64_t clock_base = 0;  // performance counter at tick clock_base_tick
+long clock_base_tick = 0;
+
+// Waits for the tick's moment of the 70 Hz clock in real time.
+void pace() {
+    if (cfg.headless) return;
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    if (clock_base == 0) {
+        clock_base = SDL_GetPerformanceCounter();
+        clock_base_tick = ticks;
+    }
+    auto deadline = [&] {
+        return clock_base + static_cast<uint64_t>(ticks - clock_base_tick) * freq / kTicksPerSecond;
+    };
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (now > deadline() + freq / 4) {
+        // Far behind (a stall, a debugger): start counting afresh rather
+        // than racing to catch up.
+        clock_base = now;
+        clock_base_tick = ticks;
+        return;
+    }
+    // Slept, not spun: the kernel wakes us within a few tens of
+    // microseconds, and the deadline is absolute, so lateness never adds up.
+    while ((now = SDL_GetPerformanceCounter()) < deadline()) {
+        const uint64_t left_us = (deadline() - now) * 1000000 / freq;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::max<uint64_t>(left_us, 50)));
+    }
+}
+
+void run_tick() {
+    finish_frame();
+    ++ticks;
+    if (latch != nullptr) latch();
+    frame_begun = true;
+    pace();
+    pull_audio(kAudioFramesPerTick);
+    if (cfg.frames >= 0 && ticks >= cfg.frames) request_quit();
+    deliver_script_events();
+    pump_real_events();
+    if (signal_seen != 0) request_quit();
+}
+
+}  // namespace
+
+}  // namespace platform::detail
+
+namespace platform {
+
+using namespace detail;
+
+void wait_tick() {
+    run_tick();
+    // Pause: everything stands, the screen stays up, until a key is pressed.
+    while (paused) run_tick();
+}
+
+long tick_count() { return ticks; }
+
+uint32_t time_of_day_ms() {
+    const uint64_t ms = start_ms + static_cast<uint64_t>(ticks) * 1000 / kTicksPerSecond;
+    return static_cast<uint32_t>(ms % kMsPerDay);
+}
+
+void delay_ms(unsigned ms) {
+    // A beep lasts less than a frame: the sound runs on for it, so that it
+    // is heard, and headless it is written the same.
+    pull_audio(static_cast<long>(ms) * kAudioRate / 1000);
+    if (!cfg.headless) SDL_Delay(ms);
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// Where files are: a data file looked for in turn (--data, the working
+// directory, beside the executable, the installed data dir), and the
+// player's own files (where the game runs, or the per-user folder).
+#include "platform/platform_state.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+using namespace detail;
+
+namespace {
+
+std::string exe_dir;
+
+}  // namespace
+
+void set_executable_path(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec && argv0 != nullptr) self = std::filesystem::absolute(argv0, ec);
+    if (!ec) exe_dir = self.parent_path().string();
+}
+
+std::string user_folder() {
+    if (!cfg.data_file.empty() || exe_dir.empty()) return {};
+#ifdef BRAMBLEJACK_DATADIR_FROM_BINDIR
+    // Installed: the data dir sits where the install put it beside bin/.
+    // A build tree has no such folder, and keeps the files where it runs.
+    std::error_code ec;
+    const auto installed_data =
+        std::filesystem::path(exe_dir) / BRAMBLEJACK_DATADIR_FROM_BINDIR / "data.mbx";
+    if (!std::filesystem::is_regular_file(installed_data, ec)) return {};
+#else
+    return {};
+#endif
+    // Relative values are to be ignored, says the XDG convention.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return (std::filesystem::path(xdg) / "bramblejack").string();
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return (std::filesystem::path(home) / ".local/share/bramblejack").string();
+    }
+    return {};
+}
+
+std::string user_file_path(const char* name) {
+    const std::string folder = user_folder();
+    if (folder.empty()) return name;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (std::filesystem::path(folder) / name).string();
+}
+
+std::string data_file_path(const char* name) {
+    const std::string n = name;
+    if (n == "data.mbx" && !cfg.data_file.empty()) return cfg.data_file;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(n, ec)) return n;
+    // The other data files are also looked for beside the --data archive.
+    if (!cfg.data_file.empty()) {
+        auto beside_data = std::filesystem::path(cfg.data_file).parent_path() / n;
+        if (std::filesystem::is_regular_file(beside_data, ec)) return beside_data.string();
+    }
+    if (!exe_dir.empty()) {
+        auto beside = std::filesystem::path(exe_dir) / n;
+        if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
+#ifdef BRAMBLEJACK_DATADIR_FROM_BINDIR
+        // Installed under another prefix than the one configured (cmake
+        // --install --prefix): the data dir keeps its place beside bin/.
+        auto relocated = std::filesystem::path(exe_dir) / BRAMBLEJACK_DATADIR_FROM_BINDIR / n;
+        if (std::filesystem::is_regular_file(relocated, ec)) return relocated.string();
+#endif
+    }
+#ifdef BRAMBLEJACK_DATADIR
+    auto installed = std::filesystem::path(BRAMBLEJACK_DATADIR) / n;
+    if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
+#endif
+    return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+// What the platform's files share: the configuration, the tick count and
+// the few flags and calls that one concern needs from another. Internal to
+// src/platform/; the rest of the game sees platform.h only.
+#pragma once
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/input_script.h"
+#include "platform/options.h"
+#include "platform/platform.h"
+
+namespace platform::detail {
+
+constexpr uint32_t kHeadlessStartMs = 12u * 3600u * 1000u;  // noon, every run
+constexpr uint32_t kMsPerDay = 24u * 3600u * 1000u;
+
+// lifecycle.cpp: start, the quit path and shutdown.
+extern config cfg;
+extern volatile std::sig_atomic_t signal_seen;
+void request_quit();
+
+// clock.cpp
+extern long ticks;
+extern uint32_t start_ms;
+
+// window.cpp
+extern SDL_Window* window;
+extern bool fullscreen;
+extern int windowed_w;
+extern int windowed_h;
+void toggle_fullscreen();
+
+// frame.cpp
+extern frame_latch latch;
+extern bool frame_begun;
+void finish_frame();
+
+// events.cpp
+void pump_real_events();
+
+// keymap.cpp
+extern bool paused;
+key_id set1_key(SDL_Scancode sc);
+void key_event(const key_id& key, bool down);
+
+// gamepad.cpp
+extern bool joystick_ready;
+extern long tick_sampled;
+extern int virtual_index;
+void close_controller();
+void open_first_controller();
+
+// script_playback.cpp
+extern input_script script;
+extern size_t next_script_event;
+void deliver_script_events();
+
+// audio_device.cpp
+void pull_audio(long frames);
+
+// capture.cpp: --log, --record and --wav.
+extern std::FILE* wav;
+void open_event_log();
+void open_record(uint32_t start_hundredths);
+void close_record();
+void record_key(const key_id& key, bool down);
+void record_pad(const pad_reading& reading);
+void open_wav();
+void write_wav(const int16_t* stereo, int frames);
+void finish_wav();
+
+}  // namespace platform::detail

@@ -1,0 +1,109 @@
+// The window: opened at the size the player left it (settings.cfg) unless
+// the command line says otherwise, F11's fullscreen, and the settings
+// written back when it closes.
+#include "platform/platform_state.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/presenter.h"
+#include "platform/settings.h"
+
+namespace platform::detail {
+
+namespace {
+
+bool headless_open = false;
+// The settings as read at start: what differs from them is written back
+// when the window closes.
+window_settings kept_settings;
+
+}  // namespace
+
+SDL_Window* window = nullptr;
+bool fullscreen = false;
+// The window's size when not fullscreen: the player's choice.
+int windowed_w = 0;
+int windowed_h = 0;
+
+void toggle_fullscreen() {
+    if (window == nullptr) return;
+    fullscreen = !fullscreen;
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+}
+
+}  // namespace platform::detail
+
+namespace platform {
+
+using namespace detail;
+
+bool open_display() {
+    if (cfg.headless) {
+        headless_open = true;
+        return true;
+    }
+    if (window != nullptr) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // SDL falls back to an invisible screen when there is no real one; a
+    // player would see nothing, so that counts as no display unless asked
+    // for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    // The window as the player left it last time, unless the command line
+    // says otherwise.
+    kept_settings = load_settings(user_file_path(kSettingsFile));
+    int w = kScreenWidth * cfg.scale;
+    int h = 240 * cfg.scale;
+    if (!cfg.scale_set && kept_settings.width > 0) {
+        w = kept_settings.width;
+        h = kept_settings.height;
+        // Kept from a bigger screen than this one: no bigger than it.
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            w = std::clamp(w, kSmallestWindowWidth, std::max(usable.w, kSmallestWindowWidth));
+            h = std::clamp(h, kSmallestWindowHeight, std::max(usable.h, kSmallestWindowHeight));
+        }
+    }
+    fullscreen = cfg.fullscreen || kept_settings.fullscreen;
+    windowed_w = w;
+    windowed_h = h;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow("Bramblejack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              flags);
+    if (window == nullptr) return false;
+    SDL_SetWindowMinimumSize(window, kSmallestWindowWidth, kSmallestWindowHeight);
+    if (!open_presenter(window, cfg.renderer)) {
+        text_mode();
+        return false;
+    }
+    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void text_mode() {
+    // The last frame is drawn by now: its screenshot is due too.
+    finish_frame();
+    headless_open = false;
+    if (window != nullptr) {
+        const window_settings now{windowed_w, windowed_h, fullscreen};
+        if (now != kept_settings) save_settings(user_file_path(kSettingsFile), now);
+        kept_settings = now;
+    }
+    close_presenter();
+    if (window != nullptr) SDL_DestroyWindow(window);
+    window = nullptr;
+}
+
+bool display_open() { return window != nullptr || headless_open; }
+
+}  // namespace platform
