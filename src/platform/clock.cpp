@@ -9,6 +9,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace platform::detail {
 
 long ticks = 0;
@@ -36,14 +40,28 @@ void pace() {
         // than racing to catch up.
         clock_base = now;
         clock_base_tick = ticks;
+#ifdef __EMSCRIPTEN__
+        emscripten_sleep(0);
+#endif
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser the page draws, plays and hands over keys only while we
+    // yield to it, so every tick yields, however late; its timers are
+    // coarse, but the deadline is absolute and lateness never adds up.
+    do {
+        now = SDL_GetPerformanceCounter();
+        const uint64_t left_ms = now < deadline() ? (deadline() - now) * 1000 / freq : 0;
+        emscripten_sleep(static_cast<unsigned>(left_ms));
+    } while (SDL_GetPerformanceCounter() < deadline());
+#else
     // Slept, not spun: the kernel wakes us within a few tens of
     // microseconds, and the deadline is absolute, so lateness never adds up.
     while ((now = SDL_GetPerformanceCounter()) < deadline()) {
         const uint64_t left_us = (deadline() - now) * 1000000 / freq;
         std::this_thread::sleep_for(std::chrono::microseconds(std::max<uint64_t>(left_us, 50)));
     }
+#endif
 }
 
 void run_tick() {
