@@ -52,7 +52,7 @@ if [ "$(id -u)" -eq 0 ]; then apt_opts+=(-o "APT::Sandbox::User=root"); fi
 # The mirror the machine already uses for bookworm main.
 mirror() {
     apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 2>/dev/null |
-        awk '$2 == "bookworm" && $3 == "main" { print $1; exit }'
+        awk '$2 == "bookworm" && $3 == "main" && !found { print $1; found = 1 }'
 }
 
 setup_apt() {
@@ -102,7 +102,8 @@ for p in $packages; do
     fi
     versions+="$p=$v "
 done
-emversion=$(emcc --version | head -n 1)
+# Read to the end (a reader that stops early would break emcc's pipe).
+emversion=$(emcc --version | sed -n 1p)
 key=$( { echo "$versions"; echo "$emversion"; cat "$script"; } | sha256sum | cut -c1-16)
 prefix=$root/$key
 
@@ -147,7 +148,7 @@ fetch() {
     (cd "$work" && run "fetching $1" apt-get "${apt_opts[@]}" source -qq "$1=$(version "$1")")
     local dir
     # dpkg-source unpacks into SOURCE-UPSTREAMVERSION.
-    cd "$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1)"
+    cd "$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$1-*" -print -quit)"
 }
 
 build_zlib() {
