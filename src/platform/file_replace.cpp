@@ -11,6 +11,11 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+// In a browser the disk is the page's storage, written back by the page.
+EM_JS(void, tell_page_saved, (const char* path), {
+    if (Module.onFileSaved) Module.onFileSaved(UTF8ToString(path));
+});
 #endif
 
 namespace platform {
@@ -102,10 +107,7 @@ bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_ta
         ::close(dir);
     }
 #ifdef __EMSCRIPTEN__
-    // In a browser the disk is the page's storage, written back by the page.
-    EM_ASM({
-        if (Module.onFileSaved) Module.onFileSaved(UTF8ToString($0));
-    }, target.c_str());
+    tell_page_saved(target.c_str());
 #endif
     return true;
 }

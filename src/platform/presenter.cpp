@@ -169,7 +169,10 @@ int texture_h = 0;
 // A machine without a GPU device has no GPU to ask (Linux names them all
 // under /dev), and creating a GL context costs a good tenth of a second.
 bool gpu_device_present() {
-#ifdef __linux__
+#if defined(__EMSCRIPTEN__)
+    // A browser's canvas takes our pixels in one copy; WebGL would add one.
+    return false;
+#elif defined(__linux__)
     std::error_code ec;
     for (const char* dev : {"/dev/nvidiactl", "/dev/dxg"}) {
         if (std::filesystem::exists(dev, ec)) return true;
