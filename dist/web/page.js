@@ -19,7 +19,8 @@
   sessionStorage.removeItem(DROPPED);
   const replayUrl = params.get('replay');
 
-  const args = ['--data', '/game/data.mbx', '--record', RECORD];
+  const LOG = '/tmp/run.log';        // the game's events, for whoever looks
+  const args = ['--data', '/game/data.mbx', '--record', RECORD, '--log', LOG];
   if (dropped !== null || replayUrl) args.push('--input', REPLAY);
 
   function status(text) { $('status').textContent = text; }

@@ -36,15 +36,8 @@ fail() {
 
 # --- the wasm game -------------------------------------------------------------
 
-deps=$("$src/tools/web/deps.sh" | tail -n 1)
-mkdir -p "$wasm"
-wasm=$(realpath "$wasm")
-log=$wasm/build.log
-if ! grep -qx "BRAMBLEJACK_WEB_DEPS:PATH=$deps" "$wasm/CMakeCache.txt" 2>/dev/null; then
-    emcmake cmake -S "$src" -B "$wasm" -DCMAKE_BUILD_TYPE=Release -DBRAMBLEJACK_TESTS=OFF \
-        -DBRAMBLEJACK_BENCH=OFF -DBRAMBLEJACK_WEB_DEPS="$deps" >"$log" 2>&1 || { cat "$log"; exit 1; }
-fi
-cmake --build "$wasm" -j2 --target bramblejack data >"$log" 2>&1 || { cat "$log"; exit 1; }
+. "$src/tests/wasm/wasm_build.sh"
+wasm_build bramblejack data
 
 # --- both games on the same inputs ---------------------------------------------
 
