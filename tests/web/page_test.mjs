@@ -135,10 +135,16 @@ try {
   // The title (its colours cycle: some 5% of it changes as it stands).
   await page.goto(url);
   await started(page);
-  await sleep(7000);  // the splash lasts 240 ticks, 3.4 s
+  // The splash lasts 240 ticks, 3.4 s, or longer on a busy machine.
+  const nativeTitle = decodePng(titlePng);
+  let title;
+  let titleShare = 0;
+  for (let waited = 0; waited < 60000 && titleShare < 0.9; waited += 500) {
+    await sleep(500);
+    title = await screenOf(page);
+    titleShare = sameShare(title, nativeTitle);
+  }
   await page.screenshot({ path: join(work, 'title.png') });
-  const title = await screenOf(page);
-  const titleShare = sameShare(title, decodePng(titlePng));
   console.log(`title: ${(titleShare * 100).toFixed(1)}% of the screen as the native game shows it`);
   if (titleShare < 0.9) fail('the page does not show the title menu');
   if (!(await page.evaluate(() => document.activeElement === document.getElementById('canvas')))) {
