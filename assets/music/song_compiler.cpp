@@ -26,20 +26,23 @@ struct token {
 
 class compiler {
 public:
-    compiler(std::string name, const std::string& text) : name_(std::move(name)) { split_lines(text); }
+    compiler(std::string name, const std::string& text) {
+        song_.name = std::move(name);
+        split_lines(text);
+    }
 
     std::string run() {
         for (size_t i = 0; i < lines_.size(); ++i) statement(i);
-        if (in_part_) fail(parts_.back().line, "part " + parts_.back().name + " has no \"end\"");
-        if (tempo_ == 0) fail(1, "the song has no tempo");
-        if (order_.empty()) fail(static_cast<int>(lines_.size()), "nothing to play: add a \"play\" line");
-        return cmf_image({name_, title_, tempo_, bar_, voices_, parts_, order_,
-                          static_cast<int>(lines_.size())});
+        if (in_part_) fail(song_.parts.back().line, "part " + song_.parts.back().name + " has no \"end\"");
+        if (song_.tempo == 0) fail(1, "the song has no tempo");
+        if (song_.order.empty()) fail(static_cast<int>(lines_.size()), "nothing to play: add a \"play\" line");
+        song_.last_line = static_cast<int>(lines_.size());
+        return cmf_image(std::move(song_));
     }
 
 private:
     [[noreturn]] void fail(int line, const std::string& what) const {
-        throw std::runtime_error(name_ + ":" + std::to_string(line) + ": " + what);
+        throw std::runtime_error(song_.name + ":" + std::to_string(line) + ": " + what);
     }
 
     void split_lines(const std::string& text) {
@@ -103,8 +106,8 @@ private:
     }
 
     size_t voice_index(const std::string& name, int line) const {
-        for (size_t i = 0; i < voices_.size(); ++i) {
-            if (voices_[i].name == name) return i;
+        for (size_t i = 0; i < song_.voices.size(); ++i) {
+            if (song_.voices[i].name == name) return i;
         }
         fail(line, "no voice named '" + name + "'");
     }
@@ -121,7 +124,7 @@ private:
             }
             const auto colon = text.find(':');
             if (colon == std::string::npos)
-                fail(line, "expected \"voice: notes\" or \"end\" in part " + parts_.back().name);
+                fail(line, "expected \"voice: notes\" or \"end\" in part " + song_.parts.back().name);
             const auto vw = words(text.substr(0, colon));
             if (vw.size() != 1) fail(line, "expected one voice name before ':'");
             const size_t v = voice_index(vw[0], line);
@@ -131,30 +134,30 @@ private:
         const std::string& cmd = w[0];
         if (cmd == "title") {
             const auto at = text.find("title") + 5;
-            title_ = text.substr(at);
-            title_.erase(0, title_.find_first_not_of(" \t"));
-            title_.erase(title_.find_last_not_of(" \t") + 1);
+            song_.title = text.substr(at);
+            song_.title.erase(0, song_.title.find_first_not_of(" \t"));
+            song_.title.erase(song_.title.find_last_not_of(" \t") + 1);
         } else if (cmd == "tempo") {
             if (w.size() != 2) fail(line, "tempo takes one number");
-            tempo_ = number(w[1], line, 30, 300, "the tempo");
+            song_.tempo = number(w[1], line, 30, 300, "the tempo");
         } else if (cmd == "meter") {
             const auto slash = w.size() == 2 ? w[1].find('/') : std::string::npos;
             if (slash == std::string::npos) fail(line, "meter is written like 4/4");
             const int beats = number(w[1].substr(0, slash), line, 1, 16, "the beats of a bar");
             const int unit = number(w[1].substr(slash + 1), line, 1, 16, "the beat unit");
-            bar_ = duration_ticks(unit, line) * beats;
+            song_.bar = duration_ticks(unit, line) * beats;
         } else if (cmd == "voice") {
             declare_voice(w, line);
         } else if (cmd == "part") {
             if (w.size() != 2) fail(line, "part takes one name");
-            for (const auto& p : parts_) {
+            for (const auto& p : song_.parts) {
                 if (p.name == w[1]) fail(line, "part " + w[1] + " is defined twice");
             }
-            parts_.push_back({w[1], line, 0, {}});
-            pending_.assign(voices_.size(), {});
+            song_.parts.push_back({w[1], line, 0, {}});
+            pending_.assign(song_.voices.size(), {});
             in_part_ = true;
         } else if (cmd == "play") {
-            for (size_t i = 1; i < w.size(); ++i) order_.push_back(play_entry(w[i], line));
+            for (size_t i = 1; i < w.size(); ++i) song_.order.push_back(play_entry(w[i], line));
         } else if (cmd == "end") {
             fail(line, "\"end\" outside a part");
         } else {
@@ -163,12 +166,12 @@ private:
     }
 
     void declare_voice(const std::vector<std::string>& w, int line) {
-        if (!parts_.empty()) fail(line, "declare voices before the first part");
+        if (!song_.parts.empty()) fail(line, "declare voices before the first part");
         if (w.size() < 3) fail(line, "voice takes a name and an instrument");
-        for (const auto& v : voices_) {
+        for (const auto& v : song_.voices) {
             if (v.name == w[1]) fail(line, "voice " + w[1] + " is declared twice");
         }
-        if (voices_.size() == kMaxVoices) fail(line, "at most 8 voices");
+        if (song_.voices.size() == kMaxVoices) fail(line, "at most 8 voices");
         voice v;
         v.name = w[1];
         v.instrument = find_instrument(w[2]);
@@ -185,7 +188,7 @@ private:
                 fail(line, "unknown voice option '" + w[i] + "'");
             }
         }
-        voices_.push_back(v);
+        song_.voices.push_back(v);
     }
 
     play_item play_entry(const std::string& item, int line) const {
@@ -196,8 +199,8 @@ private:
             transpose = number(item.substr(sign + 1), line, 0, 24, "a transposition");
             if (item[sign] == '-') transpose = -transpose;
         }
-        for (size_t i = 0; i < parts_.size(); ++i) {
-            if (parts_[i].name == name) return {i, transpose, line};
+        for (size_t i = 0; i < song_.parts.size(); ++i) {
+            if (song_.parts[i].name == name) return {i, transpose, line};
         }
         fail(line, "no part named '" + name + "' (parts come before the play line)");
     }
@@ -282,8 +285,8 @@ private:
             size_t pos = 0;
             for (const token& t : expand(raw, pos, false, line)) {
                 if (t.kind == token::bar) {
-                    if (time % bar_ != 0) {
-                        fail(t.line, "bar line " + std::to_string(time % bar_) +
+                    if (time % song_.bar != 0) {
+                        fail(t.line, "bar line " + std::to_string(time % song_.bar) +
                                          " ticks into a bar (a quarter is " +
                                          std::to_string(kTicksPerQuarter) +
                                          "): the notes before it don't fill the bar");
@@ -347,19 +350,19 @@ private:
     }
 
     void finish_part() {
-        part& p = parts_.back();
+        part& p = song_.parts.back();
         in_part_ = false;
         int length = -1;
         std::string first;
-        for (size_t v = 0; v < voices_.size(); ++v) {
+        for (size_t v = 0; v < song_.voices.size(); ++v) {
             if (pending_[v].empty()) continue;
             int time = 0;
-            p.notes[v] = read_voice(voices_[v], pending_[v], time);
+            p.notes[v] = read_voice(song_.voices[v], pending_[v], time);
             if (length < 0) {
                 length = time;
-                first = voices_[v].name;
+                first = song_.voices[v].name;
             } else if (time != length) {
-                fail(p.line, "in part " + p.name + ", " + voices_[v].name + " lasts " + beats(time) +
+                fail(p.line, "in part " + p.name + ", " + song_.voices[v].name + " lasts " + beats(time) +
                                  " beats but " + first + " lasts " + beats(length));
             }
         }
@@ -373,14 +376,8 @@ private:
         return s;
     }
 
-    std::string name_;
+    song song_;  // as read so far
     std::vector<std::string> lines_;
-    std::string title_;
-    int tempo_ = 0;
-    int bar_ = 4 * kTicksPerQuarter;
-    std::vector<voice> voices_;
-    std::vector<part> parts_;
-    std::vector<play_item> order_;
     bool in_part_ = false;
     std::vector<std::vector<std::pair<std::string, int>>> pending_;  // the open part's lines, by voice
 };
