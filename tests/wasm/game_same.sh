@@ -7,7 +7,9 @@
 #            the room won with Z; the speaker's sound as a WAV file too
 #   replay   a game recorded natively (the menu, a score and the name
 #            prompt, the setup screen, a second game played with the
-#            controller, Pause, F10), played again by both
+#            controller, Pause, F10), played again by both; the sound
+#            card's sound as a WAV file too: the music, the FM effects and
+#            the digitised voices (the room's riff, the deaths, game over)
 #   seed     --seed 4294967295, where a 32-bit long would refuse it
 # The wasm build is this CMake project configured by emcmake with the
 # libraries of tools/web/deps.sh (built once, cached outside the tree), kept
@@ -19,15 +21,8 @@ src=$(realpath "$1")
 native=$(realpath "$2")
 wasm=$3
 
-for tool in emcmake em++ node; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed: skipped (./check installs emscripten)"
-        exit 77
-    fi
-done
-# emscripten's compiler needs Debian's node modules (acorn), where node
-# does not look by itself.
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+. "$src/tests/wasm/wasm_build.sh"
+wasm_need emcmake em++ node
 
 fail() {
     echo "FAILED: $*"
@@ -36,7 +31,6 @@ fail() {
 
 # --- the wasm game -------------------------------------------------------------
 
-. "$src/tests/wasm/wasm_build.sh"
 wasm_build bramblejack data
 
 # --- both games on the same inputs ---------------------------------------------
@@ -122,12 +116,21 @@ grep -q '"event":"high_score","place":1,"name":"moss"' "$work/record/rec.log" ||
     fail "recording: no name entered in the top ten"
 grep -q '^[0-9]* pad 1 65 1 0$' "$work/record/rec.txt" || fail "recording: the controller is not in the record"
 mapfile -t replay_shots < <(shots 100 100 5500)
-both replay --headless --input "$work/record/rec.txt" --log run.log --record rec.txt "${replay_shots[@]}"
+both replay --headless --input "$work/record/rec.txt" --log run.log --record rec.txt --wav run.wav \
+    "${replay_shots[@]}"
 cmp -s "$work/record/rec.log" "$work/replay/native/run.log" || fail "replay: the event log is not the recorded game's"
 cmp -s "$work/record/rec.txt" "$work/replay/native/rec.txt" || fail "replay: the new record is not the old one"
 for build in native wasm; do
     grep -q "Thanks for playing" "$work/replay/$build/out.txt" || fail "replay: no exit text from the $build game"
+    # Written to a file, not a terminal: no colour codes.
+    ! grep -q $'\e' "$work/replay/$build/out.txt" || fail "replay: colour codes in the $build game's file"
 done
+
+# Without --data the wasm game finds its data beside its .js, as the
+# native game does beside itself.
+mkdir "$work/beside"
+(cd "$work/beside" && node "$wasm/bramblejack.js" --headless --frames 100 --log run.log >out.txt 2>err.txt) ||
+    fail "beside: the wasm game did not start without --data: $(cat "$work/beside/err.txt")"
 
 both seed --headless --seed 4294967295 --frames 2000 --log run.log --record rec.txt --shot 1900:shot.png
 [ "$(head -n 1 "$work/seed/wasm/rec.txt")" = "seed 4294967295" ] ||

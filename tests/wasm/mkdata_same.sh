@@ -7,32 +7,13 @@
 #
 #   mkdata_same.sh SOURCE_DIR NATIVE_BUILD_DIR WASM_DIR
 set -euo pipefail
-src=$1
-native=$2
+src=$(realpath "$1")
+native=$(realpath "$2")
 wasm=$3
 
-for tool in emcmake em++ node; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed: skipped (./check installs emscripten)"
-        exit 77
-    fi
-done
-# emscripten's compiler needs Debian's node modules (acorn), where node
-# does not look by itself.
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-
-mkdir -p "$wasm"
-log=$wasm/build.log
-if [ ! -f "$wasm/CMakeCache.txt" ]; then
-    if ! emcmake cmake -S "$src" -B "$wasm" -DBRAMBLEJACK_DATA_ONLY=ON -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1; then
-        cat "$log"
-        exit 1
-    fi
-fi
-if ! cmake --build "$wasm" -j2 --target data >"$log" 2>&1; then
-    cat "$log"
-    exit 1
-fi
+. "$src/tests/wasm/wasm_build.sh"
+wasm_need emcmake em++ node
+wasm_build_data data
 
 status=0
 for f in data.mbx scripts.mbx; do

@@ -12,13 +12,8 @@ src=$(realpath "$1")
 native=$(realpath "$2")
 wasm=$3
 
-for tool in emcmake node npm chromium; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed: skipped (./check installs it)"
-        exit 77
-    fi
-done
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+. "$src/tests/wasm/wasm_build.sh"
+wasm_need emcmake node npm chromium
 
 work=$(mktemp -d)
 server=
@@ -32,7 +27,6 @@ fail() {
     exit 1
 }
 
-. "$src/tests/wasm/wasm_build.sh"
 wasm_build bramblejack_page
 
 puppeteer_version=26.1.0
