@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/resampler.h"
 #include "kit/voc_decoder.h"
-#include "platform/platform.h"
 
 class voc_player {
 public:
@@ -28,7 +28,7 @@ private:
     static constexpr size_t kChunk = 512;  // source frames decoded at a time
 
     voc_decoder decoder_;
-    platform::resampler resampler_;
+    resampler resampler_;
     voc_format input_{};    // what the resampler takes now
     bool flushed_ = false;  // its input has ended
     const uint8_t* image_ = nullptr;

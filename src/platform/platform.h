@@ -126,31 +126,6 @@ void unlock_audio();
 // --pc-speaker: no sound card, only the speaker.
 bool pc_speaker_only();
 
-// Converts 16-bit sound of any rate and one or two channels to the
-// output's 44,100 Hz stereo (SDL's audio stream).
-class resampler {
-public:
-    resampler() = default;
-    ~resampler();
-    resampler(const resampler&) = delete;
-    resampler& operator=(const resampler&) = delete;
-
-    // What put() takes from now on; whatever was held is dropped. False
-    // when the conversion can't be made.
-    bool set_input(int rate, int channels);
-    void put(const int16_t* samples, int frames);
-    // The input has ended: what the filter holds back comes out too.
-    void flush();
-    // Up to frames stereo frames; the number given.
-    int get(int16_t* stereo, int frames);
-    void clear();
-
-private:
-    void* stream_ = nullptr;  // SDL_AudioStream
-    int rate_ = 0;
-    int channels_ = 0;
-};
-
 // Converts colour indices through a 6-bit colour table into 0xAARRGGBB.
 void convert_screen(const uint8_t* pixels, const uint8_t* dac, uint32_t* out);
 
