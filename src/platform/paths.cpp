@@ -7,6 +7,19 @@
 #include <filesystem>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Under node, the folder of the game's .js file (/proc/self/exe is node
+// itself); in a browser, nothing. The length it needs, or 0.
+EM_JS(int, node_script_folder, (char* out, int size), {
+    if (typeof process === 'undefined' || !process.argv || !process.argv[1]) return 0;
+    var folder = require('path').dirname(require('path').resolve(process.argv[1]));
+    stringToUTF8(folder, out, size);
+    return lengthBytesUTF8(folder) + 1;
+});
+#endif
+
 namespace platform {
 
 using namespace detail;
@@ -18,10 +31,17 @@ std::string exe_dir;
 }  // namespace
 
 void set_executable_path(const char* argv0) {
+#ifdef __EMSCRIPTEN__
+    (void)argv0;
+    char folder[4096];
+    const int n = node_script_folder(folder, sizeof folder);
+    if (n > 0 && n <= static_cast<int>(sizeof folder)) exe_dir = folder;
+#else
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec && argv0 != nullptr) self = std::filesystem::absolute(argv0, ec);
     if (!ec) exe_dir = self.parent_path().string();
+#endif
 }
 
 std::string user_folder() {
