@@ -29,14 +29,8 @@ fail() {
 
 wasm_build bramblejack_page
 
-puppeteer_version=26.1.0
-export PUPPETEER=${XDG_CACHE_HOME:-$HOME/.cache}/bramblejack/npm/puppeteer-core-$puppeteer_version
-if [ ! -f "$PUPPETEER/node_modules/puppeteer-core/package.json" ]; then
-    mkdir -p "$PUPPETEER"
-    npm install --prefix "$PUPPETEER" --no-audit --no-fund --silent \
-        "puppeteer-core@$puppeteer_version" >"$work/npm.txt" 2>&1 || { cat "$work/npm.txt"; exit 1; }
-fi
-PUPPETEER=$PUPPETEER/node_modules/puppeteer-core
+PUPPETEER=$("$src/tools/web/puppeteer.sh")
+export PUPPETEER
 
 # What the native game shows: the title menu, and Round 1 after Enter.
 game() { (cd "$work" && "$native/bramblejack" --headless --data "$native/data.mbx" "$@" >/dev/null); }
