@@ -2,18 +2,22 @@
 # The figures in docs/performance.md, in one run: every benchmark, the game
 # headless at full speed, the game in a window (under Xvfb) at 70 Hz on both
 # presenter paths beside our limit probe, the time from start to the title
-# menu, and peak memory.
-#   tools/measure.sh [BUILD_DIR]    (default build; an optimised build)
+# menu, and peak memory; and, when the browser page is built (./web
+# --build-only), its download and its pace in headless Chromium.
+#   tools/measure.sh [BUILD_DIR [SITE_DIR]]    (default build and build-web/site)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
+site=${2:-build-web/site}
 game="$build/bramblejack"
 work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
+server_pid=
 cleanup() {
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -130,4 +134,24 @@ for size in "--scale 1" "--scale 3" "--fullscreen"; do
         echo "  game, $run: $used%, $(echo "scale=2; $used / $limit" | bc) times the probe"
     done
 done
+if [ -f "$site/index.html" ]; then
+    echo "== the browser page"
+    # As a web server sends it: each file compressed on its own.
+    total=0
+    for f in index.html index.js index.wasm index.data page.js; do
+        size=$(gzip -9 -c "$site/$f" | wc -c)
+        total=$((total + size))
+        echo "$f: $(wc -c <"$site/$f") bytes, $size compressed"
+    done
+    echo "the download, compressed: $total bytes"
+    if command -v chromium >/dev/null; then
+        PUPPETEER=$(tools/web/puppeteer.sh)
+        export PUPPETEER
+        node tools/web/serve.mjs "$site" 0 >"$work/serve.txt" 2>&1 &
+        server_pid=$!
+        for _ in $(seq 100); do grep -q 'http://' "$work/serve.txt" && break; sleep 0.1; done
+        # The splash, the title and the demo, as a player who looks first.
+        node tools/web/measure_page.mjs "$(grep -o 'http://[^ ]*' "$work/serve.txt")" 30
+    fi
+fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -70,6 +70,10 @@ void run_tick() {
     if (latch != nullptr) latch();
     frame_begun = true;
     pace();
+#ifdef __EMSCRIPTEN__
+    // For the page and whoever measures it: the ticks so far.
+    EM_ASM({ Module['ticks'] = $0; }, ticks);
+#endif
     pull_audio(kAudioFramesPerTick);
     if (cfg.frames >= 0 && ticks >= cfg.frames) request_quit();
     deliver_script_events();
