@@ -4,7 +4,8 @@
 // it), end, and hand out only what it may: one or two channels at a rate a
 // card could play, never more PCM samples than the image has bytes, and a
 // frame count above zero from every read before the end. Read in long and
-// in odd short pieces, an image must give the same sound.
+// in odd short pieces, an image must give the same sound. Played, it goes
+// through the resampler with every change of rate and channels it holds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kit/voc_decoder.h"
+#include "kit/voc_player.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -56,5 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const decoded pieces = decode(data, size, 7);
     const size_t n = std::min(whole.samples.size(), pieces.samples.size());
     for (size_t i = 0; i < n; ++i) check(whole.samples[i] == pieces.samples[i], "pieces differ");
+
+    // As the mixer plays it, a tick at a time, for up to 30 seconds.
+    voc_player player;
+    player.start(data, size);
+    std::vector<int16_t> tick(2 * 630 + 2, 0x5A5A);
+    for (int t = 0; t < 30 * 70 && player.playing(); ++t) {
+        player.render(tick.data(), 630);
+        check(tick[2 * 630] == 0x5A5A && tick[2 * 630 + 1] == 0x5A5A, "wrote past the tick");
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "kit/resampler.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -33,35 +34,50 @@ int64_t sin_pi(int64_t u) {
 // a / b rounded to nearest, halves away from zero; b > 0.
 int64_t div_round(int64_t a, int64_t b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
 
+// The filter's shape, the same at every rate: sinc(u) under Blackman's
+// window, for u from 0 to kZeroCrossings in kSteps steps each, 30 fraction
+// bits. Worked out once.
+constexpr int kSteps = 512;
+const std::vector<int64_t>& shape() {
+    static const std::vector<int64_t> table = [] {
+        std::vector<int64_t> t(kZeroCrossings * kSteps + 1);
+        for (size_t i = 0; i < t.size(); ++i) {
+            const int64_t u = static_cast<int64_t>(i) * (kOne / kSteps);
+            const int64_t sinc = u == 0 ? kOne : (sin_pi(u) << 30) / (u * (kPi >> 8) >> 22);
+            const int64_t x = u / kZeroCrossings;
+            const int64_t window = 450971566                                   // 0.42
+                                   + (536870912 * sin_pi(x + kOne / 2) >> 30)  // 0.5 cos(pi x)
+                                   +
+                                   (85899346 * sin_pi(2 * x + kOne / 2) >> 30);  // 0.08 cos(2 pi x)
+            t[i] = sinc * window >> 30;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The shape at u (30 fraction bits), between its steps in a straight line.
+int64_t shape_at(int64_t u) {
+    if (u < 0) u = -u;
+    if (u >= kZeroCrossings * kOne) return 0;
+    const std::vector<int64_t>& t = shape();
+    const int64_t at = u * kSteps;
+    const size_t i = static_cast<size_t>(at >> 30);
+    return t[i] + ((t[i + 1] - t[i]) * (at & (kOne - 1)) >> 30);
+}
+
 }  // namespace
 
-bool resampler::set_input(int rate, int channels) {
-    if (rate == rate_ && channels == channels_ && rate_ != 0) {
-        clear();
-        return true;
-    }
-    rate_ = channels_ = taps_ = 0;
-    table_.clear();
-    if (rate < kMinRate || rate > kMaxRate || channels < 1 || channels > 2) return false;
-
-    // The cutoff, as a fraction num / den of the input's Nyquist frequency:
-    // all of it at the output's own rate (the filter is then the identity),
-    // a little below it when the input is slower, so that its images stay
-    // out, and the output's when the input is faster.
-    int64_t num = 1;
-    int64_t den = 1;
-    if (rate < kOutputRate) {
-        num = 9;
-        den = 10;
-    } else if (rate > kOutputRate) {
-        num = 9 * int64_t{kOutputRate};
-        den = 10 * int64_t{rate};
-    }
+// The cutoff is num / den of the input's Nyquist frequency: all of it at
+// the output's own rate (the filter is then the identity), a little below
+// it when the input is slower, so that its images stay out, and the
+// output's when the input is faster. One row of taps for each of kPhases
+// + 1 instants: the last is the next frame's, which the last phase leans
+// on.
+resampler::table::table(int64_t num, int64_t den) {
     const int half = static_cast<int>((kZeroCrossings * den + num - 1) / num);
-    const int taps = 2 * half;
-    // One row more than there are phases: the next frame's instant, which
-    // the last phase leans on.
-    table_.resize(static_cast<size_t>(kPhases + 1) * static_cast<size_t>(taps));
+    taps = 2 * half;
+    rows.resize(static_cast<size_t>(kPhases + 1) * static_cast<size_t>(taps));
     std::vector<int64_t> h(static_cast<size_t>(taps));
     for (int p = 0; p <= kPhases; ++p) {
         int64_t sum = 0;
@@ -69,19 +85,11 @@ bool resampler::set_input(int rate, int channels) {
             // How far the tap's frame is from the output's instant, in
             // 1/kPhases of a frame.
             const int64_t t = int64_t{k - half + 1} * kPhases - p;
-            const int64_t u = t * num * (kOne / kPhases) / den;  // the sinc's argument
-            const int64_t sinc = u == 0 ? kOne : (sin_pi(u) << 30) / (u * (kPi >> 8) >> 22);
-            // Blackman's window over the taps.
-            const int64_t x = t * (kOne / kPhases) / half;
-            const int64_t window = 450971566                                   // 0.42
-                                   + (536870912 * sin_pi(x + kOne / 2) >> 30)  // 0.5 cos(pi x)
-                                   +
-                                   (85899346 * sin_pi(2 * x + kOne / 2) >> 30);  // 0.08 cos(2 pi x)
-            h[static_cast<size_t>(k)] = sinc * window >> 30;
+            h[static_cast<size_t>(k)] = shape_at(t * num * (kOne / kPhases) / den);
             sum += h[static_cast<size_t>(k)];
         }
         // Each phase passes a steady level exactly as it is.
-        int32_t* row = &table_[static_cast<size_t>(p) * static_cast<size_t>(taps)];
+        int32_t* row = &rows[static_cast<size_t>(p) * static_cast<size_t>(taps)];
         int32_t total = 0;
         int biggest = 0;
         for (int k = 0; k < taps; ++k) {
@@ -91,9 +99,33 @@ bool resampler::set_input(int rate, int channels) {
         }
         row[biggest] += 32768 - total;
     }
+}
+
+bool resampler::set_input(int rate, int channels) {
+    if (rate == rate_ && channels == channels_ && rate_ != 0) {
+        clear();
+        return true;
+    }
+    rate_ = channels_ = taps_ = 0;
+    if (rate < kMinRate || rate > kMaxRate || channels < 1 || channels > 2) {
+        table_.reset();
+        return false;
+    }
+    // Every slower rate has the same filter, and so has the output's own:
+    // only a faster one needs its own, so a damaged effect that changes its
+    // rate at every block costs little.
+    static const auto slower = std::make_shared<const table>(9, 10);
+    static const auto same = std::make_shared<const table>(1, 1);
+    if (rate < kOutputRate) {
+        table_ = slower;
+    } else if (rate == kOutputRate) {
+        table_ = same;
+    } else {
+        table_ = std::make_shared<const table>(9 * int64_t{kOutputRate}, 10 * int64_t{rate});
+    }
     rate_ = rate;
     channels_ = channels;
-    taps_ = taps;
+    taps_ = table_->taps;
     clear();
     return true;
 }
@@ -138,7 +170,7 @@ int resampler::get(int16_t* stereo, int frames) {
         const int64_t between = phase_ * kPhases;
         const size_t p = static_cast<size_t>(between / kOutputRate);
         const int64_t near = between % kOutputRate;
-        const int32_t* row = &table_[p * static_cast<size_t>(taps_)];
+        const int32_t* row = &table_->rows[p * static_cast<size_t>(taps_)];
         const int32_t* next = row + taps_;
         const int16_t* x = &in_[(at_ + 1 - half) * channels];
         for (size_t c = 0; c < channels; ++c) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class resampler {
@@ -23,14 +24,20 @@ public:
     void clear();
 
 private:
+    struct table {
+        table(int64_t num, int64_t den);
+        int taps = 0;               // input frames each output frame is made of
+        std::vector<int32_t> rows;  // taps coefficients (1.0 = 32768) for each phase
+    };
+
     size_t held() const { return in_.size() / static_cast<size_t>(channels_); }
 
     int rate_ = 0;
     int channels_ = 0;
-    int taps_ = 0;                // input frames each output frame is made of
-    std::vector<int32_t> table_;  // taps_ coefficients (1.0 = 32768) for each phase
-    std::vector<int16_t> in_;     // the frames held, interleaved
-    size_t at_ = 0;               // the last held frame at or before the output's instant
-    int64_t phase_ = 0;           // how far past it, in 1/44,100ths of an input frame
-    size_t end_ = SIZE_MAX;       // after flush(): the frame after the last one put
+    int taps_ = 0;
+    std::shared_ptr<const table> table_;
+    std::vector<int16_t> in_;  // the frames held, interleaved
+    size_t at_ = 0;            // the last held frame at or before the output's instant
+    int64_t phase_ = 0;        // how far past it, in 1/44,100ths of an input frame
+    size_t end_ = SIZE_MAX;    // after flush(): the frame after the last one put
 };
