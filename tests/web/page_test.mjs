@@ -2,9 +2,10 @@
 // with a game controller plugged in before the page opened, Setup where its
 // fire button calibrates it, a game started and played for a few seconds
 // with the keys and the controller, F10 and the exit text. Then, without a
-// controller, a replay named in the address (?replay=REPLAY_NAME, served
-// beside the page), a replay dropped on the page that enters a name in the
-// top ten, and the top ten still there after a reload (IndexedDB).
+// controller, replays named in the address (?replay=: one that is not
+// there, and REPLAY_NAME, served beside the page), a replay dropped on the
+// page that enters a name in the top ten, and the top ten still there
+// after a reload (IndexedDB).
 // Leaves in WORK_DIR what page.sh compares with the native game: the live
 // game's record and event log (live.txt, live.log) and the event logs of
 // the two replays (url.log, moss-page.log).
@@ -267,14 +268,8 @@ try {
     await sleep(60);
   }
   await waitForEvent(page, 'start_room', 20000);
-  // A few seconds of Round 1 with the controller: a step left and a shot,
-  // where the replay above hits the first ball (live, it may well miss)...
-  await sleep(700);
-  await movePad(page, -1, 0, false, 430);
-  await movePad(page, 0, 0, false, 150);
-  await movePad(page, 0, 0, true, 150);
-  await movePad(page, 0, 0, false, 0);
-  // ...and the keys, which the game leaves to the controller once it is on.
+  // A few seconds of Round 1: the keys first, which the game leaves to the
+  // controller once that is on, so the hero stands as in the native shot...
   const scrolled = await page.evaluate(() => window.scrollY);
   await tap(page, 'ArrowRight', 600);
   await tap(page, 'Space');
@@ -288,9 +283,18 @@ try {
               ` ${(sameShare(room, title) * 100).toFixed(1)}% as the title`);
   if (roomShare < 0.6 || sameShare(room, title) > 0.5) fail('the page does not show Round 1 after Enter');
   if (await page.evaluate(() => window.scrollY) !== scrolled) fail('the keys scrolled the page');
-  // The stick all the way right, then at rest.
-  await movePad(page, 1, 0, false, 500);
+  // ...then the controller: a step right, one back and a shot, well before
+  // the first ball could reach the hero where he stood (4 s in), so that
+  // the game surely reads all of it.
+  await movePad(page, 1, 0, false, 200);
+  await movePad(page, -1, 0, false, 200);
+  await movePad(page, 0, 0, false, 150);
+  await movePad(page, 0, 0, true, 150);
   await movePad(page, 0, 0, false, 300);
+  // Then play on until the shot hits or a ball gets the hero, so that the
+  // log the native game must match holds more than the start of the room.
+  await page.waitForFunction(() => FS.readFile('/tmp/run.log', { encoding: 'utf8' }).split('\n').length > 2,
+                             { timeout: 8000 }).catch(() => {});
 
   // F10: the exit text and a new game.
   await tap(page, 'F10');
@@ -304,21 +308,32 @@ try {
   // it: at rest, all the way left and A pressed (each in Setup and in the
   // room) and all the way right.
   const record = await gameFile(page, '/tmp/game.txt');
+  const live = await eventLog(page);
   writeFileSync(join(work, 'live.txt'), record);
+  writeFileSync(join(work, 'live.log'), live);
   for (const [reading, times] of [['65 65 0 0', 1], ['1 65 0 0', 2], ['65 65 1 0', 2], ['128 65 0 0', 1]]) {
     const seen = record.split('\n').filter((l) => new RegExp(`^\\d+ pad ${reading}$`).test(l)).length;
     if (seen < times) fail(`the record has "pad ${reading}" ${seen} times, not at least ${times}:\n${record}`);
   }
   if (!/^\d+ down Right$/m.test(record)) fail('the record has no keys:\n' + record);
-  const live = await eventLog(page);
-  writeFileSync(join(work, 'live.log'), live);
   console.log(`the live game's record: ${record.split('\n').filter((l) => / pad /.test(l)).length} controller` +
               ` lines, ${record.split('\n').filter((l) => / (down|up) /.test(l)).length} key lines;` +
               ` its event log: ${live.split('\n').filter((l) => l !== '').length} events`);
   await page.close();
 
-  // No controller from here on. A replay named in the address.
+  // No controller from here on. A replay named in the address: one that
+  // is not there is said so once the game runs (a new game, then)...
   const watcher = await newPage();
+  await watcher.goto(new URL('index.html?replay=no-such-replay.txt', url).href);
+  try {
+    await watcher.waitForFunction(() => typeof FS !== 'undefined' &&
+                                  /could not be fetched \(404/.test(document.getElementById('status').textContent),
+                                  { timeout: 60000 });
+  } catch (e) {
+    fail('a missing replay is not said: ' + await watcher.$eval('#status', (s) => s.textContent));
+  }
+  console.log('?replay=: ' + await watcher.$eval('#status', (s) => s.textContent));
+  // ...and one that is there plays.
   await watcher.goto(new URL(`index.html?replay=${encodeURIComponent(replayName)}`, url).href);
   await started(watcher);
   await waitForExit(watcher, 60000, 'the ?replay= game');
