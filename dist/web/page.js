@@ -24,6 +24,8 @@
   if (dropped !== null || replayUrl) args.push('--input', REPLAY);
 
   function status(text) { $('status').textContent = text; }
+  // What the bar says once the game runs, in place of "Loading…".
+  let note = '';
 
   // The browser's storage is written back after every save the game makes.
   function store() {
@@ -44,7 +46,7 @@
       })
       .then((text) => FS.writeFile(REPLAY, text))
       .catch((e) => {
-        status('The replay could not be fetched (' + e.message + '): a new game instead.');
+        note = 'The replay could not be fetched (' + e.message + '): a new game instead.';
         args.splice(args.indexOf('--input'), 2);
       })
       .finally(() => removeRunDependency('replay'));
@@ -67,7 +69,7 @@
       loadReplay();
     }],
     onRuntimeInitialized() {
-      status('');
+      status(note);
       $('save').hidden = false;
       canvas.focus();
     },

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The browser page, served on 127.0.0.1 and played in headless Chromium
-# (page_test.mjs): the title, Round 1 with the keys, F10 and the exit text, a
-# dropped replay entering the top ten, and the top ten after a reload. The
-# page is built in the shared wasm build folder; puppeteer-core comes from
-# the npm registry once and is kept in the cache. Exits 77 (skipped) without
-# emscripten or Chromium.
+# (page_test.mjs): the title; a game controller plugged in before the page
+# opened, calibrated in Setup, and a game played with it and the keys, F10
+# and the exit text; a replay named in the address (?replay=); a dropped
+# replay entering the top ten, and the top ten after a reload. Every replay
+# goes both ways: the record the page made live plays natively, and the
+# replays the page plays are the native game's, all to the same event log,
+# byte for byte. The page is built in the shared wasm build folder;
+# puppeteer-core comes from the npm registry once and is kept in the cache.
+# Exits 77 (skipped) without emscripten or Chromium.
 #
 #   page.sh SOURCE_DIR NATIVE_BUILD_DIR WASM_DIR
 set -euo pipefail
@@ -44,9 +48,43 @@ game --input moss.txt --log moss.log
 grep -q '"event":"high_score","place":1,"name":"moss"' "$work/moss.log" || fail "the replay enters no name natively"
 rm -f "$work/high.scr"
 
-node "$src/tools/web/serve.mjs" "$wasm/site" 0 >"$work/serve.txt" 2>&1 &
+# The replay the page fetches by its address: Setup, the controller
+# calibrated (the virtual pad, played from the file), a game started and
+# a shot fired with the controller, F10. With the Setup screens before and
+# after the calibration, as the live session must show them.
+printf '%s\n' "seed 1234567" "250 tap Down" "260 tap Down" "270 tap Down" "280 tap Down" "290 tap Enter" \
+    "300 pad 65 65 0 0" "310 pad 1 65 0 0" "320 pad 65 65 0 0" "330 pad 65 65 1 0" "336 pad 65 65 0 0" \
+    "350 tap Enter" "360 tap Up" "370 tap Up" "380 tap Up" "390 tap Up" "400 tap Enter" \
+    "600 pad 1 65 0 0" "630 pad 65 65 0 0" "640 pad 65 65 1 0" "646 pad 65 65 0 0" \
+    "700 pad 128 65 0 0" "720 pad 65 65 0 0" "740 tap F10" >"$work/short.txt"
+game --input short.txt --log short.log --shot 296:setup-off-native.png --shot 346:setup-on-native.png
+grep -q '"event":"split_ball"' "$work/short.log" || fail "the short replay hits no ball natively"
+rm -f "$work/high.scr"
+
+# A copy of the site with the short replay beside it.
+cp -r "$wasm/site" "$work/site"
+cp "$work/short.txt" "$work/site/replay.txt"
+node "$src/tools/web/serve.mjs" "$work/site" 0 >"$work/serve.txt" 2>&1 &
 server=$!
 for _ in $(seq 100); do grep -q 'http://' "$work/serve.txt" && break; sleep 0.1; done
 url=$(grep -o 'http://[^ ]*' "$work/serve.txt") || fail "the server did not start: $(cat "$work/serve.txt")"
 node "$src/tests/web/page_test.mjs" "$url" "$work" "$work/title-native.png" "$work/room-native.png" \
-    "$work/moss.txt"
+    "$work/setup-off-native.png" "$work/setup-on-native.png" "$work/moss.txt" replay.txt
+
+# same_log WHAT NATIVE_LOG PAGE_LOG: the two event logs are the same bytes.
+same_log() {
+    [ -s "$3" ] || fail "$1: the page wrote no event log"
+    cmp -s "$2" "$3" ||
+        fail "$1: the page's event log is not the native game's (< native, > page):
+$(diff "$2" "$3" | head -n 8)"
+    echo "$1: the page's event log is the native game's ($(wc -l <"$2") events)"
+}
+
+# The game played live in the page, played again by the native game.
+mkdir "$work/again"
+(cd "$work/again" && "$native/bramblejack" --headless --data "$native/data.mbx" --input ../live.txt \
+    --log again.log >/dev/null 2>err.txt) || fail "the page's record does not play natively: $(cat "$work/again/err.txt")"
+same_log "the live game's record, played natively" "$work/again/again.log" "$work/live.log"
+same_log "?replay=" "$work/short.log" "$work/url.log"
+same_log "the dropped replay" "$work/moss.log" "$work/moss-page.log"
+echo "the page plays as the native game"
