@@ -141,6 +141,19 @@ TEST_F(Replay, ARecordedRunPlaysAgainTheSame) {
     EXPECT_NE(file("unseeded.log"), file("first.log"));
 }
 
+TEST_F(Replay, AControllerThereAtTheStartIsThereForTheGamesFirstRead) {
+    // A controller plugged in before the game started, its stick resting
+    // off the middle: the record begins with the game's first read, and a
+    // replay must give that read the same controller.
+    write_raw(dir + "/keys.txt", "0 pad 80 60 0 0\n");
+    auto r = play({"--input", "keys.txt", "--frames", "100", "--record", "game.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_line(lines_of(file("game.txt")), "0 pad 80 60 0 0")) << file("game.txt");
+    r = play({"--input", "game.txt", "--frames", "100", "--record", "again.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("again.txt"), file("game.txt"));
+}
+
 TEST_F(Replay, TheRecordIsWholeWhateverEndsTheRun) {
     // An archive without the room frame: the game stops when it starts.
     auto elements = with_elements(read_archive_elements(BRAMBLEJACK_DATA_FILE),
