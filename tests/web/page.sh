@@ -83,8 +83,14 @@ $(diff "$2" "$3" | head -n 8)"
 # The game played live in the page, played again by the native game.
 mkdir "$work/again"
 (cd "$work/again" && "$native/bramblejack" --headless --data "$native/data.mbx" --input ../live.txt \
-    --log again.log >/dev/null 2>err.txt) || fail "the page's record does not play natively: $(cat "$work/again/err.txt")"
+    --log again.log --record again.txt >/dev/null 2>err.txt) ||
+    fail "the page's record does not play natively: $(cat "$work/again/err.txt")"
 same_log "the live game's record, played natively" "$work/again/again.log" "$work/live.log"
+# And recorded again, it is the same record, the controller the page had at
+# the start included.
+cmp -s "$work/live.txt" "$work/again/again.txt" ||
+    fail "the live game's record, played natively, records another (< page, > native):
+$(diff "$work/live.txt" "$work/again/again.txt" | head -n 8)"
 same_log "?replay=" "$work/short.log" "$work/url.log"
 same_log "the dropped replay" "$work/moss.log" "$work/moss-page.log"
 echo "the page plays as the native game"
