@@ -88,10 +88,10 @@ joystick_sample read_joystick() {
     // Read once a tick, like the keys, so a recorded game sees the same
     // controller at every read of that tick when it is played again.
     if (tick_sampled == ticks) return tick_sample;
-    // The game's first read comes before the first tick, and a record
-    // begins with what it found, at tick 0: played again, that controller
-    // must be there for that read, or the game takes another rest position.
-    if (ticks == 0) deliver_script_events();
+    // A record begins with what the game's first read found, at tick 0:
+    // played again, that controller must be there for that read, or the
+    // game takes another rest position.
+    if (ticks == 0) deliver_opening_pad();
     tick_sample = sample_joystick();
     tick_sampled = ticks;
     const joystick_sample& s = tick_sample;

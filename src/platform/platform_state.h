@@ -59,6 +59,9 @@ void open_first_controller();
 extern input_script script;
 extern size_t next_script_event;
 void deliver_script_events();
+// The controller lines at the head of tick 0, for the game's first read of
+// the controller, which comes before the first tick.
+void deliver_opening_pad();
 
 // audio_device.cpp
 void pull_audio(long frames);

@@ -25,6 +25,14 @@ void play_pad(const pad_reading& p) {
 
 }  // namespace
 
+void deliver_opening_pad() {
+    // Keys of tick 0 still come with the first tick's boundary.
+    while (next_script_event < script.events.size() && script.events[next_script_event].tick == 0 &&
+           script.events[next_script_event].is_pad) {
+        play_pad(script.events[next_script_event++].pad);
+    }
+}
+
 void deliver_script_events() {
     while (next_script_event < script.events.size() &&
            script.events[next_script_event].tick <= ticks) {
