@@ -106,7 +106,7 @@ bool resampler::set_input(int rate, int channels) {
         clear();
         return true;
     }
-    rate_ = channels_ = taps_ = 0;
+    rate_ = channels_ = 0;
     if (rate < kMinRate || rate > kMaxRate || channels < 1 || channels > 2) {
         table_.reset();
         return false;
@@ -125,7 +125,6 @@ bool resampler::set_input(int rate, int channels) {
     }
     rate_ = rate;
     channels_ = channels;
-    taps_ = table_->taps;
     clear();
     return true;
 }
@@ -137,7 +136,7 @@ void resampler::clear() {
     if (rate_ == 0) return;
     // Silence before the first frame, so that the first output instant has
     // its taps.
-    const size_t half = static_cast<size_t>(taps_ / 2);
+    const size_t half = static_cast<size_t>(table_->taps / 2);
     in_.assign((half - 1) * static_cast<size_t>(channels_), 0);
     at_ = half - 1;
 }
@@ -145,7 +144,7 @@ void resampler::clear() {
 void resampler::put(const int16_t* samples, int frames) {
     if (rate_ == 0 || frames <= 0 || end_ != SIZE_MAX) return;
     // What no output frame still needs goes.
-    const size_t first = at_ + 1 - static_cast<size_t>(taps_ / 2);
+    const size_t first = at_ + 1 - static_cast<size_t>(table_->taps / 2);
     in_.erase(in_.begin(),
               in_.begin() + static_cast<std::ptrdiff_t>(first * static_cast<size_t>(channels_)));
     at_ -= first;
@@ -156,12 +155,13 @@ void resampler::put(const int16_t* samples, int frames) {
 void resampler::flush() {
     if (rate_ == 0 || end_ != SIZE_MAX) return;
     end_ = held();
-    in_.resize(in_.size() + static_cast<size_t>(taps_ / 2 * channels_), 0);
+    in_.resize(in_.size() + static_cast<size_t>(table_->taps / 2 * channels_), 0);
 }
 
 int resampler::get(int16_t* stereo, int frames) {
     if (rate_ == 0) return 0;
-    const size_t half = static_cast<size_t>(taps_ / 2);
+    const int taps = table_->taps;
+    const size_t half = static_cast<size_t>(taps / 2);
     const size_t channels = static_cast<size_t>(channels_);
     int done = 0;
     while (done < frames && at_ < end_ && at_ + half < held()) {
@@ -170,13 +170,13 @@ int resampler::get(int16_t* stereo, int frames) {
         const int64_t between = phase_ * kPhases;
         const size_t p = static_cast<size_t>(between / kOutputRate);
         const int64_t near = between % kOutputRate;
-        const int32_t* row = &table_->rows[p * static_cast<size_t>(taps_)];
-        const int32_t* next = row + taps_;
+        const int32_t* row = &table_->rows[p * static_cast<size_t>(taps)];
+        const int32_t* next = row + taps;
         const int16_t* x = &in_[(at_ + 1 - half) * channels];
         for (size_t c = 0; c < channels; ++c) {
             int64_t a = 0;
             int64_t b = 0;
-            for (int k = 0; k < taps_; ++k) {
+            for (int k = 0; k < taps; ++k) {
                 const int64_t v = x[static_cast<size_t>(k) * channels + c];
                 a += v * row[k];
                 b += v * next[k];

@@ -34,7 +34,6 @@ private:
 
     int rate_ = 0;
     int channels_ = 0;
-    int taps_ = 0;
     std::shared_ptr<const table> table_;
     std::vector<int16_t> in_;  // the frames held, interleaved
     size_t at_ = 0;            // the last held frame at or before the output's instant
