@@ -1,9 +1,12 @@
 // The page around the game: its command line and files, the sound hint,
-// fullscreen, replays in and out, and the exit text when it quits.
+// fullscreen, replays in and out, the menu with the top ten's file, the
+// game held while nobody can see it, the service worker that keeps the site
+// for offline play, and the exit text when the game quits.
 'use strict';
 
 (function () {
   const SAVE = '/save';              // high.scr and scripts.qrv, kept in IndexedDB
+  const SCORES = SAVE + '/high.scr';
   const RECORD = '/tmp/game.txt';    // this game's keys, as it is played
   const REPLAY = '/tmp/replay.txt';  // a replay to watch
   const DROPPED = 'bramblejack-dropped-replay';
@@ -11,6 +14,11 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
   const said = [];
+  const touch = window.touch;
+
+  // The build this page belongs to: each of its files is asked for by it,
+  // so the service worker never hands it another build's.
+  const build = (document.querySelector('meta[name="bramblejack-build"]') || {}).content || '';
 
   // A replay comes dropped on the page (kept over the reload that starts
   // it) or named in the address.
@@ -27,9 +35,17 @@
   // What the bar says once the game runs, in place of "Loading…".
   let note = '';
 
-  // The browser's storage is written back after every save the game makes.
-  function store() {
+  // The browser's storage is written back after every save the game makes;
+  // once there is a top ten, the browser is asked to keep it for good.
+  let keepAsked = false;
+  function store(path) {
     FS.syncfs(false, (err) => { if (err) console.warn('Saving to the browser failed:', err); });
+    if (!keepAsked && /high\.scr$/.test(path || '') && navigator.storage && navigator.storage.persist) {
+      keepAsked = true;
+      navigator.storage.persist().then((kept) => {
+        if (!kept) console.info('The browser may clear the top ten when it runs short of space.');
+      }, () => {});
+    }
   }
 
   function loadReplay() {
@@ -55,6 +71,7 @@
   window.Module = {
     canvas,
     arguments: args,
+    locateFile(path, prefix) { return prefix + path + (build ? '?v=' + build : ''); },
     print(text) { said.push(text); console.log(text); },
     printErr(text) { console.warn(text); },
     preRun: [function () {
@@ -74,6 +91,8 @@
       canvas.focus();
     },
     onFileSaved: store,
+    onTick: touch.onTick,
+    onTextEntry: touch.onTextEntry,
     onExit() { gameOver(); },
     onAbort(what) { gameOver('The game stopped: ' + what); },
   };
@@ -87,47 +106,176 @@
 
   $('again').addEventListener('click', () => { location.href = location.pathname; });
 
-  // Until the first key or click the browser keeps the sound off.
+  // Until the first key, click or touch the browser keeps the sound off.
+  const audio = () => window.Module.SDL2 && window.Module.SDL2.audioContext;
   function soundOn() {
-    const sdl = window.Module.SDL2;
-    if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();
+    const ctx = audio();
+    if (ctx && ctx.state !== 'running' && !window.Module.held) ctx.resume();
     $('hint').hidden = true;
   }
   for (const what of ['keydown', 'mousedown', 'touchstart']) {
     window.addEventListener(what, soundOn, { capture: true, once: true });
   }
 
-  // Keys the game uses must not scroll the page or leave it.
+  // The page holds the game while its tab is hidden and while its menu is
+  // open: no tick passes, and the sound stops. It is the page's hold, not
+  // the game's Pause key, so nothing of it enters the record.
+  const menu = $('menu');
+  let soundHeld = false;
+  function hold() {
+    const held = document.hidden || !menu.hidden;
+    if (held === Boolean(window.Module.held)) return;
+    window.Module.held = held;
+    const ctx = audio();
+    if (held) {
+      touch.releaseAll();
+      if (ctx && ctx.state === 'running') {
+        soundHeld = true;
+        ctx.suspend();
+      }
+    } else {
+      const release = window.Module.release;
+      window.Module.release = null;
+      if (release) release();
+      if (soundHeld && ctx) ctx.resume();
+      soundHeld = false;
+    }
+  }
+  document.addEventListener('visibilitychange', hold);
+
+  // Keys the game uses must not scroll the page or leave it; while the menu
+  // is open they are the menu's.
   const pageKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'Backspace',
                             'PageUp', 'PageDown', 'Home', 'End', 'Tab', 'F1', 'F3', 'F10']);
-  window.addEventListener('keydown', (e) => {
-    if (!$('over').hidden) return;
-    if (pageKeys.has(e.key)) e.preventDefault();
-  }, { capture: true });
+  for (const type of ['keydown', 'keyup']) {
+    window.addEventListener(type, (e) => {
+      if (!menu.hidden) {
+        if (type === 'keydown' && e.key === 'Escape') closeMenu();
+        e.stopPropagation();
+        return;
+      }
+      if (type === 'keydown' && $('over').hidden && pageKeys.has(e.key) &&
+          !(e.target instanceof HTMLInputElement)) {
+        e.preventDefault();
+      }
+    }, { capture: true });
+  }
   canvas.addEventListener('mousedown', () => canvas.focus());
 
+  function fullscreen() {
+    // On a touch screen the controls go full screen with the game.
+    const what = touch.shown() ? document.documentElement : $('stage');
+    if (what.requestFullscreen) {
+      what.requestFullscreen().then(() => {
+        if (touch.shown() && screen.orientation && screen.orientation.lock) {
+          screen.orientation.lock('landscape').catch(() => {});
+        }
+      }, () => {});
+    }
+  }
   $('full').addEventListener('click', () => {
-    const stage = $('stage');
-    if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+    fullscreen();
     canvas.focus();
   });
 
-  $('save').addEventListener('click', (e) => {
+  // --- the menu ---------------------------------------------------------
+
+  function tell(text) { $('said').textContent = text; }
+  function openMenu() {
+    tell('');
+    menu.hidden = false;
+    hold();
+    $('close-menu').focus();
+  }
+  function closeMenu() {
+    menu.hidden = true;
+    hold();
+    canvas.focus();
+  }
+  $('open-menu').addEventListener('click', openMenu);
+  $('close-menu').addEventListener('click', closeMenu);
+  menu.addEventListener('click', (e) => { if (e.target === menu) closeMenu(); });
+  $('menu-full').addEventListener('click', () => {
+    closeMenu();
+    fullscreen();
+  });
+
+  function download(bytes, name, type) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type }));
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+
+  function saveReplay(e) {
     e.preventDefault();
     let text;
     try {
       text = FS.readFile(RECORD, { encoding: 'utf8' });
     } catch (err) {
       status('No replay yet.');
+      tell('No replay yet.');
       return;
     }
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
-    a.download = 'bramblejack-replay.txt';
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    canvas.focus();
+    download(text, 'bramblejack-replay.txt', 'text/plain');
+    if (menu.hidden) canvas.focus();
+  }
+  $('save').addEventListener('click', saveReplay);
+  $('menu-save').addEventListener('click', saveReplay);
+
+  $('scores-out').addEventListener('click', () => {
+    try {
+      download(FS.readFile(SCORES), 'high.scr', 'application/octet-stream');
+    } catch (err) {
+      tell('There is no top ten yet.');
+    }
+  });
+
+  // What makes a file a top ten: ten entries of 14 bytes, each a name the
+  // game's prompt could have taken (printable, at most 8, ended by a 0), a
+  // score no higher than the one above it, and a finished flag of 0 or 1.
+  function notATopTen(bytes) {
+    if (bytes.length !== 140) return `it is ${bytes.length} bytes long, not 140`;
+    let above = Infinity;
+    for (let i = 0; i < 10; ++i) {
+      const e = bytes.subarray(14 * i, 14 * i + 14);
+      const end = e.indexOf(0);
+      if (end < 0 || end > 8) return `name ${i + 1} has no end`;
+      for (let j = 0; j < end; ++j) {
+        if (e[j] < 32 || e[j] > 126) return `name ${i + 1} holds a character no one can type`;
+      }
+      const score = (e[9] | (e[10] << 8) | (e[11] << 16) | (e[12] << 24)) >>> 0;
+      if (score > above) return `score ${i + 1} is higher than the one above it`;
+      if (e[13] > 1) return `entry ${i + 1} is neither finished nor unfinished`;
+      above = score;
+    }
+    return '';
+  }
+
+  $('scores-in').addEventListener('click', () => $('scores-file').click());
+  $('scores-file').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (!file) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const wrong = notATopTen(bytes);
+    if (wrong) {
+      tell(`"${file.name}" is not a top ten (${wrong}): the top ten stays as it was.`);
+      return;
+    }
+    // The game reads its top ten as it starts: it starts again with this one.
+    FS.writeFile(SCORES, bytes);
+    FS.syncfs(false, (err) => {
+      if (err) {
+        tell('The browser would not keep the top ten: ' + err);
+        return;
+      }
+      tell('Top ten loaded: the game starts again with it.');
+      setTimeout(() => { location.href = location.pathname; }, 800);
+    });
   });
 
   // A replay file dropped anywhere on the page: the page starts again with it.
@@ -146,4 +294,9 @@
       location.href = location.pathname;
     });
   });
+
+  // Once visited, the site is kept for offline play (and to install).
+  if ('serviceWorker' in navigator && build) {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('No offline copy:', e.message));
+  }
 })();

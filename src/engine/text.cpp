@@ -6,6 +6,7 @@
 #include "engine/key.h"
 #include "engine/utils.h"
 #include "modex/modex.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -189,6 +190,13 @@ char* prompt_box::init(const char* string_in, uint8_t max_len_in) {
 
     char* answer = new (std::nothrow) char[max_len + 1u];
     if (answer == nullptr) terminate("Out of heap!");
+    // A browser page brings up a phone's keyboard while the name is typed.
+    struct typing {
+        explicit typing(int len) { platform::text_entry(true, len); }
+        ~typing() { platform::text_entry(false, 0); }
+        typing(const typing&) = delete;
+        typing& operator=(const typing&) = delete;
+    } typing_name(max_len);
     answer[0] = '\0';
     int count = 0;
     int cursor_x = text_x;

@@ -26,6 +26,9 @@ long clock_base_tick = 0;
 // Waits for the tick's moment of the 70 Hz clock in real time.
 void pace() {
     if (cfg.headless) return;
+    // The page held the game while nobody could see it: the clock starts
+    // afresh rather than racing to catch up.
+    if (page_held()) clock_base = 0;
     const uint64_t freq = SDL_GetPerformanceFrequency();
     if (clock_base == 0) {
         clock_base = SDL_GetPerformanceCounter();
@@ -70,10 +73,9 @@ void run_tick() {
     if (latch != nullptr) latch();
     frame_begun = true;
     pace();
-#ifdef __EMSCRIPTEN__
-    // For the page and whoever measures it: the ticks so far.
-    EM_ASM({ Module['ticks'] = $0; }, ticks);
-#endif
+    // For the page and whoever measures it: the ticks so far. Whatever the
+    // page hands over now (keys it queued for this tick) arrives in it.
+    page_tick();
     pull_audio(kAudioFramesPerTick);
     if (cfg.frames >= 0 && ticks >= cfg.frames) request_quit();
     deliver_script_events();

@@ -83,6 +83,11 @@ void detach_virtual_pad();
 // The pad as it stands from now on.
 void set_virtual_pad(const pad_state& state);
 
+// The game waits for typed text of at most max_len characters (open), or
+// no longer. A browser page brings up a phone's own keyboard for it;
+// elsewhere nothing happens.
+void text_entry(bool open, int max_len);
+
 // The text screen: standard output, and standard error for fatal messages.
 bool stdout_is_terminal();
 void console_write(const char* text);

@@ -77,4 +77,10 @@ void open_wav();
 void write_wav(const int16_t* stereo, int frames);
 void finish_wav();
 
+// page.cpp: the browser page around the game (nothing elsewhere). Every
+// tick is told to it; while it holds the game (its tab hidden) no tick
+// passes, and page_held says whether it did.
+void page_tick();
+bool page_held();
+
 }  // namespace platform::detail

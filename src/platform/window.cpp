@@ -76,7 +76,15 @@ bool open_display() {
     fullscreen = cfg.fullscreen || kept_settings.fullscreen;
     windowed_w = w;
     windowed_h = h;
+#ifdef __EMSCRIPTEN__
+    // In a browser the window surface is as many pixels as the canvas has
+    // CSS pixels, whatever the screen's density: a canvas of the screen's
+    // own pixels would get our picture in its top-left corner. The page
+    // scales the canvas up, pixel for pixel.
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+#else
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("Bramblejack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               flags);

@@ -19,17 +19,7 @@ wasm=$3
 . "$src/tests/wasm/wasm_build.sh"
 wasm_need emcmake node npm chromium
 
-work=$(mktemp -d)
-server=
-cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAILED: $*"
-    exit 1
-}
+. "$src/tests/web/web_test.sh"
 
 wasm_build bramblejack_page
 
@@ -37,7 +27,6 @@ PUPPETEER=$("$src/tools/web/puppeteer.sh")
 export PUPPETEER
 
 # What the native game shows: the title menu, and Round 1 after Enter.
-game() { (cd "$work" && "$native/bramblejack" --headless --data "$native/data.mbx" "$@" >/dev/null); }
 game --frames 700 --shot 600:title-native.png
 echo "300 tap Enter" >"$work/enter.txt"
 game --input enter.txt --frames 800 --shot 700:room-native.png
@@ -71,26 +60,9 @@ url=$(grep -o 'http://[^ ]*' "$work/serve.txt") || fail "the server did not star
 node "$src/tests/web/page_test.mjs" "$url" "$work" "$work/title-native.png" "$work/room-native.png" \
     "$work/setup-off-native.png" "$work/setup-on-native.png" "$work/moss.txt" replay.txt
 
-# same_log WHAT NATIVE_LOG PAGE_LOG: the two event logs are the same bytes.
-same_log() {
-    [ -s "$3" ] || fail "$1: the page wrote no event log"
-    cmp -s "$2" "$3" ||
-        fail "$1: the page's event log is not the native game's (< native, > page):
-$(diff "$2" "$3" | head -n 8)"
-    echo "$1: the page's event log is the native game's ($(wc -l <"$2") events)"
-}
-
-# The game played live in the page, played again by the native game.
-mkdir "$work/again"
-(cd "$work/again" && "$native/bramblejack" --headless --data "$native/data.mbx" --input ../live.txt \
-    --log again.log --record again.txt >/dev/null 2>err.txt) ||
-    fail "the page's record does not play natively: $(cat "$work/again/err.txt")"
-same_log "the live game's record, played natively" "$work/again/again.log" "$work/live.log"
-# And recorded again, it is the same record, the controller the page had at
-# the start included.
-cmp -s "$work/live.txt" "$work/again/again.txt" ||
-    fail "the live game's record, played natively, records another (< page, > native):
-$(diff "$work/live.txt" "$work/again/again.txt" | head -n 8)"
+# The game played live in the page, played again by the native game, the
+# controller the page had at the start included.
+plays_natively "the live game's record" "$work/live.txt" "$work/live.log"
 same_log "?replay=" "$work/short.log" "$work/url.log"
 same_log "the dropped replay" "$work/moss.log" "$work/moss-page.log"
 echo "the page plays as the native game"

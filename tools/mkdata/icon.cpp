@@ -21,20 +21,46 @@ canvas compose_icon(const std::function<const canvas&(const std::string&)>& firs
     return icon;
 }
 
-bool write_icon_png(const std::string& file, const canvas& art, int side) {
-    if (art.width() <= 0 || art.width() != art.height() || side % art.width() != 0) return false;
-    const int scale = side / art.width();
+namespace {
+
+// art at a whole scale with its top-left corner at (at, at) of a side x
+// side square; clear pixels are `ground`, transparent when ground is null.
+bool write_scaled(const std::string& file, const canvas& art, int side, int scale, int at,
+                  const rgb* ground) {
+    if (art.width() <= 0 || art.width() != art.height() || scale <= 0 || at < 0 ||
+        at + art.width() * scale > side) {
+        return false;
+    }
     std::vector<uint8_t> rgba(static_cast<size_t>(side) * static_cast<size_t>(side) * 4);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
-            const uint8_t v = art.at(x / scale, y / scale);
-            const rgb c = master_palette[v];
+            const bool inside = x >= at && y >= at && x < at + art.width() * scale &&
+                                y < at + art.width() * scale;
+            const uint8_t v = inside ? art.at((x - at) / scale, (y - at) / scale) : 0;
             uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)) * 4];
+            if (v == 0 && ground == nullptr) continue;  // clear: all four bytes 0
+            const rgb c = v != 0 ? master_palette[v] : *ground;
             p[0] = c.r;
             p[1] = c.g;
             p[2] = c.b;
-            p[3] = v == 0 ? 0 : 255;
+            p[3] = 255;
         }
     }
     return platform::write_rgba_png(file, side, side, rgba.data());
+}
+
+}  // namespace
+
+bool write_icon_png(const std::string& file, const canvas& art, int side) {
+    if (art.width() <= 0 || side % art.width() != 0) return false;
+    return write_scaled(file, art, side, side / art.width(), 0, nullptr);
+}
+
+bool write_maskable_icon_png(const std::string& file, const canvas& art, int side) {
+    if (art.width() <= 0) return false;
+    // The safe circle's radius is 2/5 of the side; a square of 9/16 of the
+    // side fits inside it, corners and all.
+    const int scale = side * 9 / 16 / art.width();
+    return write_scaled(file, art, side, scale, (side - art.width() * scale) / 2,
+                        &master_palette[pal::backdrop]);
 }

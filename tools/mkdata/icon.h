@@ -16,3 +16,8 @@ canvas compose_icon(const std::function<const canvas&(const std::string&)>& firs
 // a multiple of its size), colours from the master palette, clear as
 // transparent.
 bool write_icon_png(const std::string& file, const canvas& art, int side);
+
+// The same art for a launcher that cuts icons to its own shape (a circle, a
+// rounded square): on an opaque square of the setup screen's backdrop, at the largest whole
+// scale that keeps it inside the middle circle every shape leaves whole.
+bool write_maskable_icon_png(const std::string& file, const canvas& art, int side);

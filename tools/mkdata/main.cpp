@@ -2,7 +2,7 @@
 // every build, and draws a contact sheet of every loop and picture.
 //
 //   mkdata --assets DIR --out data.mbx [--scripts scripts.mbx] [--sheet sheet.png] [--wav DIR]
-//          [--icon SIDE:FILE.png ...]
+//          [--icon SIDE:FILE.png ...] [--maskable-icon SIDE:FILE.png ...]
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -209,7 +209,12 @@ void write_scripts(const fs::path& dir, const std::string& file) {
 
 int run(int argc, char** argv) {
     std::string assets, out, sheet_file, wav_dir, scripts_file;
-    std::vector<std::pair<int, std::string>> icons;  // side in pixels, file
+    struct icon_file {
+        int side;  // in pixels
+        std::string file;
+        bool maskable;
+    };
+    std::vector<icon_file> icons;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) {
@@ -222,7 +227,7 @@ int run(int argc, char** argv) {
             wav_dir = argv[++i];
         } else if (a == "--scripts" && i + 1 < argc) {
             scripts_file = argv[++i];
-        } else if (a == "--icon" && i + 1 < argc) {
+        } else if ((a == "--icon" || a == "--maskable-icon") && i + 1 < argc) {
             const std::string v = argv[++i];
             const auto colon = v.find(':');
             int side = 0;
@@ -232,19 +237,19 @@ int run(int argc, char** argv) {
             }
             // Whole pixels only: pixel art blurs at any other scale.
             if (side <= 0 || side % kIconSide != 0 || colon + 1 == v.size()) {
-                std::fprintf(stderr, "mkdata: --icon wants SIDE:FILE, SIDE a multiple of %d\n", kIconSide);
+                std::fprintf(stderr, "mkdata: %s wants SIDE:FILE, SIDE a multiple of %d\n", a.c_str(), kIconSide);
                 return 2;
             }
-            icons.emplace_back(side, v.substr(colon + 1));
+            icons.push_back({side, v.substr(colon + 1), a == "--maskable-icon"});
         } else {
-            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png]\n");
+            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png] [--maskable-icon SIDE:FILE.png]\n");
             return 2;
         }
     }
     if (!assets.empty() && !scripts_file.empty()) write_scripts(fs::path(assets) / "scripts", scripts_file);
     if (assets.empty() ||
         (out.empty() && sheet_file.empty() && wav_dir.empty() && scripts_file.empty() && icons.empty())) {
-        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png]\n");
+        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png] [--maskable-icon SIDE:FILE.png]\n");
         return 2;
     }
     if (out.empty() && sheet_file.empty() && wav_dir.empty() && icons.empty()) return 0;
@@ -315,8 +320,10 @@ int run(int argc, char** argv) {
             }
             throw std::runtime_error("the icon needs " + name + ", which is not drawn");
         });
-        for (const auto& [side, file] : icons) {
-            if (!write_icon_png(file, art, side)) throw std::runtime_error("cannot write " + file);
+        for (const auto& icon : icons) {
+            const bool written = icon.maskable ? write_maskable_icon_png(icon.file, art, icon.side)
+                                               : write_icon_png(icon.file, art, icon.side);
+            if (!written) throw std::runtime_error("cannot write " + icon.file);
         }
     }
 #endif

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The browser page on a phone (phone_test.mjs): headless Chromium emulating
+# one, touch and a small screen, landscape and upright. The game it plays by
+# touch, two fingers at once and a name typed through the page's own field,
+# is played again natively to the same event log and the same record. The
+# test serves the site itself (it switches the network off and serves a
+# second build of the page over the first); its two screenshots stay in
+# OUT_DIR. Exits 77 (skipped) without emscripten or Chromium.
+#
+#   phone.sh SOURCE_DIR NATIVE_BUILD_DIR WASM_DIR OUT_DIR
+set -euo pipefail
+src=$(realpath "$1")
+native=$(realpath "$2")
+wasm=$3
+out=$4
+
+. "$src/tests/wasm/wasm_build.sh"
+wasm_need emcmake node npm chromium
+
+. "$src/tests/web/web_test.sh"
+
+wasm_build bramblejack_page
+
+PUPPETEER=$("$src/tools/web/puppeteer.sh")
+export PUPPETEER
+
+game --frames 700 --shot 600:title-native.png
+
+# The site, and a second build of it with a changed page.
+cp -r "$wasm/site" "$work/site"
+cp -r "$wasm/site" "$work/site2"
+echo 'window.secondBuild = true;' >>"$work/site2/page.js"
+node "$src/dist/web/site.mjs" "$work/site2" "$src/dist/web/sw.js" >/dev/null
+
+rm -rf "$out"
+node "$src/tests/web/phone_test.mjs" "$work/site" "$work/site2" "$work" "$out" "$work/title-native.png"
+
+plays_natively "the game played by touch" "$work/touch.txt" "$work/touch.log"
+echo "the page plays on a phone as the native game"
