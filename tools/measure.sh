@@ -138,7 +138,7 @@ if [ -f "$site/index.html" ]; then
     echo "== the browser page"
     # As a web server sends it: each file compressed on its own.
     total=0
-    for f in index.html index.js index.wasm index.data page.js; do
+    for f in $(cd "$site" && ls); do
         size=$(gzip -9 -c "$site/$f" | wc -c)
         total=$((total + size))
         echo "$f: $(wc -c <"$site/$f") bytes, $size compressed"

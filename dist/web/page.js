@@ -113,7 +113,10 @@
     if (ctx && ctx.state !== 'running' && !window.Module.held) ctx.resume();
     $('hint').hidden = true;
   }
-  for (const what of ['keydown', 'mousedown', 'touchstart']) {
+  // The events that let a page start its sound; a click or a lifted finger
+  // rather than a press, so that the bar is whole until the button under
+  // the pointer has its click.
+  for (const what of ['keydown', 'click', 'touchend']) {
     window.addEventListener(what, soundOn, { capture: true, once: true });
   }
 

@@ -146,21 +146,18 @@ window.touch = (function () {
     let py;
     let top;  // where the controls' area starts (upright: below the picture)
     if (landscape) {
-      pw = Math.min(W - 2 * col, (H * 4) / 3);
+      pw = Math.max(32, Math.min(W - 2 * col, (H * 4) / 3));
       ph = (pw * 3) / 4;
-      px = (W - pw) / 2;
       py = (H - ph) / 2;
       top = 0;
     } else {
       const need = 3 * gap + sh + Math.max(u, 1.7 * b);
-      pw = Math.min(W, ((H - need) * 4) / 3);
+      pw = Math.max(32, Math.min(W, ((H - need) * 4) / 3));
       ph = (pw * 3) / 4;
-      px = (W - pw) / 2;
       py = 0;
       top = Math.ceil(ph);
     }
-    pw = Math.max(pw, 32);
-    ph = Math.max(ph, 24);
+    px = (W - pw) / 2;
     // The game's canvas: as many CSS pixels as a whole-number multiple of
     // its picture, near the screen's own pixels but at most three times
     // 320x240, for the cost of a frame.
@@ -319,9 +316,11 @@ window.touch = (function () {
 
   function onTextEntry(open, maxLength) {
     entryOpen = open;
+    // Whatever is still to type goes with the prompt (Esc may close it):
+    // its letters must not reach the game as keys of another screen.
+    sent = '';
+    queue.length = 0;
     if (open) {
-      sent = '';
-      queue.length = 0;
       nameField.maxLength = maxLength;
       nameField.value = '';
     }

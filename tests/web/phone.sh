@@ -4,7 +4,7 @@
 # touch, two fingers at once and a name typed through the page's own field,
 # is played again natively to the same event log and the same record. The
 # test serves the site itself (it switches the network off and serves a
-# second build of the page over the first); its two screenshots stay in
+# second build of the page over the first); its screenshots stay in
 # OUT_DIR. Exits 77 (skipped) without emscripten or Chromium.
 #
 #   phone.sh SOURCE_DIR NATIVE_BUILD_DIR WASM_DIR OUT_DIR
@@ -31,6 +31,8 @@ cp -r "$wasm/site" "$work/site"
 cp -r "$wasm/site" "$work/site2"
 echo 'window.secondBuild = true;' >>"$work/site2/page.js"
 node "$src/dist/web/site.mjs" "$work/site2" "$src/dist/web/sw.js" >/dev/null
+# The start time of the game played by touch.
+echo "seed 4320000" >"$work/site/seed.txt"
 
 rm -rf "$out"
 node "$src/tests/web/phone_test.mjs" "$work/site" "$work/site2" "$work" "$out" "$work/title-native.png"

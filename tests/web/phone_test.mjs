@@ -9,7 +9,7 @@
 // started again offline, and replaced by a second build.
 // Leaves in WORK_DIR the page's record and event log of the game played by
 // touch (touch.txt, touch.log) for phone.sh to play natively, and in OUT_DIR
-// the two screenshots.
+// its screenshots: the title in landscape and upright, and a game played.
 //   node phone_test.mjs SITE_DIR SITE2_DIR WORK_DIR OUT_DIR TITLE_PNG
 // SITE2_DIR is the same site built again with a changed page, which sets
 // window.secondBuild. PUPPETEER is the folder puppeteer-core is installed in.
@@ -125,6 +125,34 @@ const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.
 const controls = ['#pad', '#fire', '#jump', '#enter', '#esc', '#bar'];
 const touchShown = (page) => page.evaluate(() => !document.getElementById('touch').hidden);
 
+// Holds the game just before `tick` with the page's own hold (the one a
+// hidden tab gets, which no record sees), does `act`, and lets go: what
+// `act` touches reaches the game in exactly that tick, however busy the
+// machine.
+async function atTick(page, tick, act) {
+  const now = await page.evaluate((t) => {
+    if (!window.holdHooked) {
+      const tickHook = window.Module.onTick;
+      window.Module.onTick = (n) => {
+        tickHook(n);
+        if (n === window.holdAt - 1) window.Module.held = true;
+      };
+      window.holdHooked = true;
+    }
+    window.holdAt = t;
+    return window.Module.ticks;
+  }, tick);
+  if (now >= tick - 1) fail(`the game was at tick ${now} before the test could hold it for tick ${tick}`);
+  await page.waitForFunction(() => typeof window.Module.release === 'function', { polling: 5, timeout: 60000 });
+  await act();
+  await page.evaluate(() => {
+    window.Module.held = false;
+    const go = window.Module.release;
+    window.Module.release = null;
+    go();
+  });
+}
+
 // The picture at this screen size: as large as asked, 4:3, drawn pixel for
 // pixel from a canvas of a whole number of game pictures, none of it under
 // a control; and the same picture as the native game's.
@@ -184,23 +212,25 @@ try {
   if (installabilityErrors.length > 0) fail('not installable: ' + JSON.stringify(installabilityErrors));
   console.log('install: Chromium reports no installability errors');
 
-  // Enter by touch starts a game.
-  await finger.tap(await rectOf(page, '#enter'));
-  await waitForEvent(page, 'start_room', 20000);
-
-  // Fire tapped until the hero scores: he fires standing (running, he
-  // cannot).
+  // A game that starts at a known time of day, so that the touches below
+  // play a known game: a replay of no keys but the start time.
+  await page.goto(new URL('index.html?replay=seed.txt', server.url).href);
+  await started(page);
+  // Enter by touch starts a game; a step to the left, and a shot that
+  // scores. Each touch at its tick: this start time and these ticks score.
   const padBox = await rectOf(page, '#pad');
   const fire = await rectOf(page, '#fire');
   const fireAt = { x: fire.x, y: fire.y };
-  const scored = async () => (await eventLog(page)).includes('"event":"score_at"');
-  let taps = 0;
-  for (const until = Date.now() + 120000; !(await scored()) && Date.now() < until; ++taps) {
-    await finger.tap(fireAt, 60);
-    await sleep(90);
-  }
-  if (!(await scored())) fail(`${taps} taps of fire scored nothing:\n${await eventLog(page)}`);
-  console.log(`${taps} taps of fire: the hero scored`);
+  const enter = await rectOf(page, '#enter');
+  await atTick(page, 300, () => finger.down(2, enter));
+  await atTick(page, 302, () => finger.up(2));
+  await atTick(page, 500, () => finger.down(2, { x: padBox.x - padBox.width * 0.35, y: padBox.y }));
+  await atTick(page, 530, () => finger.up(2));
+  await atTick(page, 540, () => finger.down(2, fireAt));
+  await atTick(page, 542, () => finger.up(2));
+  let taps = 1;
+  await waitForEvent(page, 'score_at', 20000).catch(async () => fail('the shot scored nothing:\n' + await eventLog(page)));
+  console.log('by touch: Enter, a step left and a shot, and the hero scored');
 
   // Two fingers: one holds the pad to the right while the other taps fire;
   // lifting the fire finger leaves Right held.
@@ -274,6 +304,11 @@ try {
   if (soundAfter !== soundBefore) fail(`the sound was ${soundBefore} before the tab hid and ${soundAfter} after`);
   console.log(`hidden: the game held at tick ${heldAt} for 2 s, then went on to ${goesOn}; the sound was` +
               ` ${soundBefore}, ${sound} while hidden, ${soundAfter} after`);
+  // A game in play, with a finger on the pad.
+  await finger.down(0, { x: padBox.x - padBox.width * 0.35, y: padBox.y });
+  await sleep(150);
+  await page.screenshot({ path: join(out, 'phone-playing.png') });
+  await finger.up(0);
 
   // The game ends (the hero stands still), the top ten asks for a name, and
   // the page's own field takes it.
