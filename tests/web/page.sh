@@ -16,15 +16,7 @@ src=$(realpath "$1")
 native=$(realpath "$2")
 wasm=$3
 
-. "$src/tests/wasm/wasm_build.sh"
-wasm_need emcmake node npm chromium
-
 . "$src/tests/web/web_test.sh"
-
-wasm_build bramblejack_page
-
-PUPPETEER=$("$src/tools/web/puppeteer.sh")
-export PUPPETEER
 
 # What the native game shows: the title menu, and Round 1 after Enter.
 game --frames 700 --shot 600:title-native.png

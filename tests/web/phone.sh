@@ -14,15 +14,7 @@ native=$(realpath "$2")
 wasm=$3
 out=$4
 
-. "$src/tests/wasm/wasm_build.sh"
-wasm_need emcmake node npm chromium
-
 . "$src/tests/web/web_test.sh"
-
-wasm_build bramblejack_page
-
-PUPPETEER=$("$src/tools/web/puppeteer.sh")
-export PUPPETEER
 
 game --frames 700 --shot 600:title-native.png
 

@@ -1,8 +1,13 @@
-# What the browser tests share. Sourced with $src (the source tree) and
-# $native (the native build folder) set: a scratch folder $work that goes
-# away at the end, with the server started by serve_site, if any; the native
-# game run in it; and the checks that the page and the native game play
-# alike.
+# What the browser tests share. Sourced with $src (the source tree),
+# $native (the native build folder) and $wasm (the wasm build folder) set:
+# skips the test (77) without the tools, builds the page, finds
+# puppeteer-core (PUPPETEER), and makes a scratch folder $work that goes
+# away at the end, with the server ($server, a pid) if one was started;
+# then the native game run in it, and the checks that the page and the
+# native game play alike.
+
+. "$src/tests/wasm/wasm_build.sh"
+wasm_need emcmake node npm chromium
 
 work=$(mktemp -d)
 server=
@@ -15,6 +20,10 @@ fail() {
     echo "FAILED: $*"
     exit 1
 }
+
+wasm_build bramblejack_page
+PUPPETEER=$("$src/tools/web/puppeteer.sh")
+export PUPPETEER
 
 # game ARGS...: the native game, headless, in $work.
 game() { (cd "$work" && "$native/bramblejack" --headless --data "$native/data.mbx" "$@" >/dev/null); }
