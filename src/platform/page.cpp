@@ -16,12 +16,15 @@ EM_JS(void, tell_page_tick, (long tick), {
     if (Module['onTick']) Module['onTick'](tick);
 });
 
-// Resolves when the page lets go (Module.release); at once when it holds
-// nothing.
-EM_ASYNC_JS(int, page_hold, (), {
-    if (!Module['held']) return 0;
+EM_JS(int, page_holds, (), {
+    return Module['held'] ? 1 : 0;
+});
+
+// Returns when the page lets go (it calls Module.release). Asked only when
+// it holds: an async call unwinds the game's whole stack.
+EM_ASYNC_JS(void, wait_for_page, (), {
+    if (!Module['held']) return;
     await new Promise(function (resolve) { Module['release'] = resolve; });
-    return 1;
 });
 #endif
 
@@ -46,7 +49,9 @@ void page_tick() {
 
 bool page_held() {
 #ifdef __EMSCRIPTEN__
-    return page_hold() != 0;
+    if (page_holds() == 0) return false;
+    wait_for_page();
+    return true;
 #else
     return false;
 #endif
