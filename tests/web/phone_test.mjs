@@ -382,6 +382,33 @@ try {
   if (!loaded.equals(mine)) fail('the top ten loaded is not the file given');
   console.log('a whole top ten is taken, and the game starts again with it');
 
+  // The controls larger, clearer and for the left hand, kept over a reload.
+  const padBefore = await rectOf(page, '#pad');
+  await finger.tap(await rectOf(page, '#open-menu'));
+  await page.waitForSelector('#menu:not([hidden])');
+  await page.evaluate(() => {
+    const set = (id, value) => {
+      const input = document.getElementById(id);
+      input.value = value;
+      input.dispatchEvent(new Event('input'));
+    };
+    set('touch-size', 1.3);
+    set('touch-opacity', 0.8);
+    document.getElementById('touch-left').click();
+  });
+  await finger.tap(await rectOf(page, '#close-menu'));
+  await page.reload();
+  await started(page);
+  const padAfter = await rectOf(page, '#pad');
+  const fireNow = await rectOf(page, '#fire');
+  const opacity = await page.$eval('#pad', (e) => getComputedStyle(e).opacity);
+  if (!(padAfter.width > padBefore.width * 1.2 && padAfter.left > LANDSCAPE.width / 2 &&
+        fireNow.right < LANDSCAPE.width / 2 && Number(opacity) === 0.8)) {
+    fail(`the settings did not hold over a reload: the pad ${JSON.stringify(padAfter)}, opacity ${opacity}`);
+  }
+  await waitForScreen(page, nativeTitle, 0.9, 60000);
+  await checkPicture(page, 'left-handed, larger', nativeTitle, 'phone-left-handed.png');
+
   // Offline: the service worker keeps the site.
   const build = await page.$eval('meta[name="bramblejack-build"]', (m) => m.content);
   await page.waitForFunction(async (b) => {
