@@ -45,6 +45,18 @@ async function movePad(page, x, y, a, ms) {
   await sleep(ms);
 }
 
+// Presses A until the game has read it (its record holds one more reading
+// with A down), then lets go: a press shorter than the browser's next look
+// at the controller would go unseen.
+async function pressA(page) {
+  const presses = async () => (await gameFile(page, '/tmp/game.txt')).split('\n')
+    .filter((l) => /^\d+ pad \d+ \d+ 1 0$/.test(l)).length;
+  const before = await presses();
+  await movePad(page, 0, 0, true, 150);
+  for (let waited = 150; waited < 5000 && (await presses()) === before; waited += 50) await sleep(50);
+  await movePad(page, 0, 0, false, 0);
+}
+
 const browser = await launch(work);
 const errors = [];
 async function newPage() {
@@ -97,8 +109,7 @@ try {
   }
   await movePad(page, -1, 0, false, 300);
   await movePad(page, 0, 0, false, 150);
-  await movePad(page, 0, 0, true, 150);
-  await movePad(page, 0, 0, false, 0);
+  await pressA(page);
   if (!(await waitForPixels(page, setupOn, onOff, 5000))) fail('the fire button did not switch the controller on');
   console.log('Setup: the fire button switched the controller on');
   await page.screenshot({ path: join(work, 'setup.png') });
@@ -132,8 +143,8 @@ try {
   await movePad(page, 1, 0, false, 200);
   await movePad(page, -1, 0, false, 200);
   await movePad(page, 0, 0, false, 150);
-  await movePad(page, 0, 0, true, 150);
-  await movePad(page, 0, 0, false, 300);
+  await pressA(page);
+  await sleep(300);
   // Then play on until the shot hits or a ball gets the hero, so that the
   // log the native game must match holds more than the start of the room.
   await page.waitForFunction(() => FS.readFile('/tmp/run.log', { encoding: 'utf8' }).split('\n').length > 2,
