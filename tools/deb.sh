@@ -6,9 +6,9 @@
 #                       is the path of the .deb
 # Shared by ./release and ./check; the packages it needs are in tools/setup.sh.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 [ $# -eq 1 ] || { echo "usage: tools/deb.sh DIR" >&2; exit 2; }
-dir=$1
+dir=$(realpath -m "$1")
+cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # One version: CMake's. The package's changelog and the metainfo's newest
@@ -18,9 +18,13 @@ version=$(sed -n 's/^project(bramblejack VERSION \([^ )]*\).*/\1/p' CMakeLists.t
 deb_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 deb_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)" +%F)
 release=$(grep -m1 -o '<release version="[^"]*" date="[^"]*"' dist/bramblejack.metainfo.xml || true)
-if [ "$deb_version" != "$version" ] || [ "$release" != "<release version=\"$version\" date=\"$deb_date\"" ]; then
+release_version=$(echo "$release" | sed -n 's/.*version="\([^"]*\)".*/\1/p')
+release_date=$(echo "$release" | sed -n 's/.*date="\([^"]*\)".*/\1/p')
+if [ "$deb_version" != "$version" ] || [ "$release_version" != "$version" ] ||
+        [ "$release_date" != "$deb_date" ]; then
     echo "The versions disagree: CMakeLists.txt says $version, debian/changelog $deb_version of" \
-        "$deb_date, and dist/bramblejack.metainfo.xml's newest release ${release:-is missing}." >&2
+        "$deb_date, dist/bramblejack.metainfo.xml's newest release ${release_version:-none} of" \
+        "${release_date:-no date}." >&2
     echo "Give the release an entry in both (dch -v $version; a <release> first in <releases>)." >&2
     exit 1
 fi
@@ -28,6 +32,10 @@ fi
 # dpkg-buildpackage builds in the source tree and writes beside it: a copy
 # of the files git knows (committed or not, but not ignored), so neither
 # the tree nor its build folders are touched.
+# It is emptied: never the tree itself or a folder above it.
+case "$PWD/" in
+    "$dir"/*) echo "tools/deb.sh: $dir holds the source tree" >&2; exit 2 ;;
+esac
 rm -rf "$dir"
 src=$dir/bramblejack-$version
 mkdir -p "$src"

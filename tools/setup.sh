@@ -3,6 +3,9 @@
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libadplug-dev"
 CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db"
+# The Debian package (tools/deb.sh): Debian's build and check tools. Its
+# Build-Depends are in BUILD_PACKAGES; it needs no fakeroot (Rules-Requires-Root: no).
+DEB_PACKAGES="debhelper dpkg-dev lintian appstream"
 # The browser build: emscripten (node comes with it) and the autotools that
 # some of its libraries' sources need.
 WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool"
