@@ -8,6 +8,7 @@
 #include "platform/input_script.h"
 #include "platform/options.h"
 #include "platform/platform.h"
+#include "revision.h"
 
 int main(int argc, char** argv) {
     auto cl = platform::parse_command_line(argc, argv);
@@ -16,7 +17,11 @@ int main(int argc, char** argv) {
             std::fputs(platform::usage_text(), stdout);
             return 0;
         case platform::parse_result::version:
-            std::printf("bramblejack %s\n", BRAMBLEJACK_VERSION_TEXT);
+            if (BRAMBLEJACK_REVISION[0] != '\0') {
+                std::printf("bramblejack %s (%s)\n", BRAMBLEJACK_VERSION_TEXT, BRAMBLEJACK_REVISION);
+            } else {
+                std::printf("bramblejack %s\n", BRAMBLEJACK_VERSION_TEXT);
+            }
             return 0;
         case platform::parse_result::error:
             std::fprintf(stderr, "bramblejack: %s (try --help)\n", cl.error.c_str());

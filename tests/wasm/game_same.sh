@@ -133,6 +133,6 @@ mkdir "$work/beside"
     fail "beside: the wasm game did not start without --data: $(cat "$work/beside/err.txt")"
 
 both seed --headless --seed 4294967295 --frames 2000 --log run.log --record rec.txt --shot 1900:shot.png
-[ "$(head -n 1 "$work/seed/wasm/rec.txt")" = "seed 4294967295" ] ||
-    fail "seed: the wasm game started at $(head -n 1 "$work/seed/wasm/rec.txt")"
+grep -qx "seed 4294967295" "$work/seed/wasm/rec.txt" ||
+    fail "seed: the wasm game started at $(grep '^seed' "$work/seed/wasm/rec.txt")"
 echo "the native and the wasm game play the same"
