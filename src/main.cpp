@@ -9,7 +9,13 @@
 #include "platform/options.h"
 #include "platform/platform.h"
 
+#ifdef _WIN32
+// SDL's WinMain calls this main with the command line in UTF-8.
+#include <SDL_main.h>
+#endif
+
 int main(int argc, char** argv) {
+    platform::attach_console();
     auto cl = platform::parse_command_line(argc, argv);
     switch (cl.result) {
         case platform::parse_result::help:
