@@ -2,10 +2,13 @@
 // scripts, recorded from the keys, played back into the key table, saved,
 // loaded and written as text.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/key.h"
@@ -158,6 +161,60 @@ TEST_F(Scores, ASaveFollowsALinkAndKeepsTheFilesMode) {
     EXPECT_EQ(read_file("kept/table").substr(0, 6), "LINKED");
     EXPECT_EQ(std::filesystem::status("kept/table").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Runs body as a player who is not root (root may write anything, which
+// would hide what the permissions refuse): in a child that drops to
+// nobody when the tests run as root. False when the child failed.
+bool as_a_player(const std::function<void()>& body) {
+    if (::geteuid() != 0) {
+        body();
+        return !testing::Test::HasFailure();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+        body();
+        ::_exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Scores, ASaveDoesWhatAWriteOverTheFileWould) {
+    using std::filesystem::perms;
+    falling_table();
+    write_raw("high.scr", read_file("high.scr") + "TAIL");
+    const std::string before = read_file("high.scr");
+    std::filesystem::permissions(".", perms::all);  // nobody may enter
+
+    // A table the player may not write stays as it is.
+    std::filesystem::permissions("high.scr", perms::owner_read | perms::group_read | perms::others_read);
+    EXPECT_TRUE(as_a_player([&] {
+        testing::internal::CaptureStderr();
+        save_new_score(1, 99999, "REFUSED", 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Permission denied\n");
+        EXPECT_EQ(read_file("high.scr"), before);
+        EXPECT_FALSE(std::filesystem::exists("high.scr.new"));
+    }));
+
+    // A writable table in a folder the player may not write in is saved
+    // where it is, its tail kept.
+    std::filesystem::permissions("high.scr", perms::all);
+    std::filesystem::permissions(".", perms::owner_all | perms::group_read | perms::group_exec |
+                                          perms::others_read | perms::others_exec);
+    EXPECT_TRUE(as_a_player([&] {
+        testing::internal::CaptureStderr();
+        save_new_score(1, 99999, "SHARED", 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const std::string after = read_file("high.scr");
+        ASSERT_EQ(after.size(), 144u);
+        EXPECT_EQ(after.substr(0, 6), "SHARED");
+        EXPECT_EQ(after.substr(14), before.substr(0, 126) + "TAIL");
+    }));
+    EXPECT_EQ(read_file("high.scr").substr(0, 6), "SHARED");
 }
 
 TEST_F(Scripts, RecordingTakesHeldKeysPausesAndStopsAtEsc) {

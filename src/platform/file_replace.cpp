@@ -62,6 +62,26 @@ bool copy_tail(int from, int to, size_t skip) {
     }
 }
 
+// Over the old file's own bytes: not safe from a crash half way, but the
+// only save that a folder the player may not write in allows.
+bool write_in_place(int fd, const uint8_t* bytes, size_t n, bool keep_tail) {
+    bool good = write_all(fd, bytes, n);
+    if (good && !keep_tail) good = ::ftruncate(fd, static_cast<off_t>(n)) == 0;
+    if (good) good = ::fsync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 && good) return false;
+    errno = err;
+    return good;
+}
+
+void saved(const std::string& target) {
+#ifdef __EMSCRIPTEN__
+    tell_page_saved(target.c_str());
+#else
+    (void)target;
+#endif
+}
+
 }  // namespace
 
 void fail_file_writes_after(long bytes) { write_budget = bytes; }
@@ -77,9 +97,31 @@ bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_ta
     mode_t mode = 0644;
     struct stat st {};
     if (old >= 0 && ::fstat(old, &st) == 0) mode = st.st_mode & 07777;
+    // A file the player may not write stays as it is, as a write over it
+    // would have been refused: the rename alone would replace it.
+    int in_place = -1;
+    if (old >= 0) {
+        in_place = ::open(target.c_str(), O_WRONLY);
+        if (in_place < 0) {
+            const int err = errno;
+            ::close(old);
+            errno = err;
+            return false;
+        }
+    }
 
     const std::string fresh = target + ".new";
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (fd < 0 && in_place >= 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // A writable file in a folder the player may not write in (a score
+        // file shared by the players of a machine): written where it is,
+        // which is all the old way of saving ever did.
+        ::close(old);
+        if (!write_in_place(in_place, bytes, n, keep_tail)) return false;
+        saved(target);
+        return true;
+    }
+    if (in_place >= 0) ::close(in_place);
     int err = fd < 0 ? errno : 0;
     auto check = [&](bool good) {
         if (!good && err == 0) err = errno;
@@ -106,9 +148,7 @@ bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_ta
         ::fsync(dir);
         ::close(dir);
     }
-#ifdef __EMSCRIPTEN__
-    tell_page_saved(target.c_str());
-#endif
+    saved(target);
     return true;
 }
 
