@@ -63,7 +63,7 @@ mkdir "$work/table.start"
     entry ANNA $((0x0D0A1A))
     entry BEN $((0x0A1A0D))
     entry CLEO $((0x0A0D0A))
-    entry DAN $((0x1A0D))
+    entry DAN $((0x0D1A))
     entry EVE $((0x0D0A))
     entry FOX $((0x0A1A))
     entry GUS $((0x0A0D))
