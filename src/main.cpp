@@ -8,6 +8,7 @@
 #include "platform/input_script.h"
 #include "platform/options.h"
 #include "platform/platform.h"
+#include "revision.h"
 
 #ifdef _WIN32
 // SDL's WinMain calls this main with the command line in UTF-8.
@@ -22,7 +23,11 @@ int main(int argc, char** argv) {
             std::fputs(platform::usage_text(), stdout);
             return 0;
         case platform::parse_result::version:
-            std::printf("bramblejack %s\n", BRAMBLEJACK_VERSION_TEXT);
+            if (BRAMBLEJACK_REVISION[0] != '\0') {
+                std::printf("bramblejack %s (%s)\n", BRAMBLEJACK_VERSION_TEXT, BRAMBLEJACK_REVISION);
+            } else {
+                std::printf("bramblejack %s\n", BRAMBLEJACK_VERSION_TEXT);
+            }
             return 0;
         case platform::parse_result::error:
             std::fprintf(stderr, "bramblejack: %s (try --help)\n", cl.error.c_str());

@@ -1,6 +1,7 @@
 // --record: a run's key events and start time written as an input script,
 // which --headless --input plays again tick for tick.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <sstream>
@@ -110,7 +111,15 @@ TEST_F(Replay, ARecordedRunPlaysAgainTheSame) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto record = lines_of(file("game.txt"));
     ASSERT_FALSE(record.empty());
-    EXPECT_EQ(record.front(), "seed 123456");
+    // Its head: what made it, then its start.
+    ASSERT_GE(record.size(), 3u);
+    EXPECT_EQ(record[0], "# bramblejack " BRAMBLEJACK_VERSION);
+    const std::string data = read_file(BRAMBLEJACK_DATA_FILE);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08lx",
+                  crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    EXPECT_EQ(record[1], std::string("# data crc32 ") + crc);
+    EXPECT_EQ(record[2], "seed 123456");
     for (const char* l : {"300 down Enter", "302 up Enter", "600 down Pause", "620 up Left",
                           "650 down Q", "700 down 71", "710 down E0+71", "812 up Space"}) {
         EXPECT_TRUE(has_line(record, l)) << l << "\n" << file("game.txt");
@@ -133,12 +142,27 @@ TEST_F(Replay, ARecordedRunPlaysAgainTheSame) {
     // Each event went in at the tick it was delivered, in the order it was.
     EXPECT_EQ(file("again.txt"), file("game.txt"));
 
+    EXPECT_EQ(r.err, "");
+
     // The start time is part of the game: without it another one is played.
     std::string unseeded = file("game.txt");
-    write_raw(dir + "/unseeded.txt", unseeded.substr(unseeded.find('\n') + 1));
+    unseeded.erase(unseeded.find("seed 123456\n"), 12);
+    write_raw(dir + "/unseeded.txt", unseeded);
     r = play({"--input", "unseeded.txt", "--frames", "1500", "--log", "unseeded.log"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(file("unseeded.log"), file("first.log"));
+
+    // Made with other data or another version: said, and played all the same.
+    std::string other = file("game.txt");
+    other.replace(other.find("# data crc32 ") + 13, 8, "0badf00d");
+    other.replace(other.find("# bramblejack ") + 14, std::string(BRAMBLEJACK_VERSION).size(), "0.9");
+    write_raw(dir + "/other.txt", other);
+    r = play({"--input", "other.txt", "--frames", "1500", "--log", "other.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("other.txt was recorded with other data (crc32 0badf00d, this is crc32 "
+                         + std::string(crc) + ")"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("other.txt was recorded with version 0.9"), std::string::npos) << r.err;
+    EXPECT_EQ(file("other.log"), file("first.log"));
 }
 
 TEST_F(Replay, AControllerThereAtTheStartIsThereForTheGamesFirstRead) {
@@ -185,8 +209,8 @@ TEST_F(Replay, TheRecordIsWholeWhateverEndsTheRun) {
         auto r = play(args, p.env);
         EXPECT_EQ(r.status, p.status) << p.what << ": " << r.err;
         const auto record = lines_of(file("game.txt"));
-        ASSERT_GE(record.size(), 2u) << p.what;
-        EXPECT_EQ(record.front(), "seed 4320000") << p.what;  // headless: noon
+        ASSERT_GE(record.size(), 4u) << p.what;
+        EXPECT_EQ(record[2], "seed 4320000") << p.what;  // headless: noon
         for (const auto& l : p.expected) {
             EXPECT_TRUE(has_line(record, l)) << p.what << ": no '" << l << "' in\n" << file("game.txt");
         }

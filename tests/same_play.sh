@@ -126,6 +126,6 @@ same_play_cases() {
     done
 
     both seed --headless --seed 4294967295 --frames 2000 --log run.log --record rec.txt --shot 1900:shot.png
-    [ "$(grep -v '^#' "$work/seed/$other/rec.txt" | head -n 1)" = "seed 4294967295" ] ||
-        fail "seed: the $other game started at $(grep -v '^#' "$work/seed/$other/rec.txt" | head -n 1)"
+    grep -qx "seed 4294967295" "$work/seed/$other/rec.txt" ||
+        fail "seed: the $other game started at $(grep '^seed' "$work/seed/$other/rec.txt")"
 }

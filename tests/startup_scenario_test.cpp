@@ -1,6 +1,5 @@
 // The whole program, run headless: start-up, the frame clock, the quit path.
 #include <gtest/gtest.h>
-
 #include <filesystem>
 
 #include "support/archive_writer.h"
@@ -144,5 +143,12 @@ TEST_F(Startup, BadStartsStopWithTheirMessages) {
     for (const char* opt : {"--headless", "--frames", "--input", "--shot", "--seed", "--data",
                             "--scale", "--fullscreen", "--renderer", "--version"}) {
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+    }
+    // The version, and the source revision when the build had one.
+    auto version = run_game({"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("bramblejack " BRAMBLEJACK_VERSION, 0), 0u) << version.out;
+    if (std::filesystem::exists(BRAMBLEJACK_SOURCE_DIR "/.git")) {
+        EXPECT_NE(version.out.find(" ("), std::string::npos) << version.out;
     }
 }

@@ -62,6 +62,7 @@ void open_record(uint32_t start_hundredths) {
         console_error(("bramblejack: cannot write " + cfg.record_file + "\n").c_str());
         return;
     }
+    write_provenance(record);
     std::fprintf(record, "seed %u\n", static_cast<unsigned>(start_hundredths));
     recorded_pad = {};
     std::fflush(record);

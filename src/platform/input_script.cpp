@@ -130,6 +130,28 @@ std::vector<uint8_t> scan_bytes(const key_id& key, bool down) {
     return bytes;
 }
 
+namespace {
+
+// The head comments of a record (the first of each kind counts). Only
+// short printable words are taken: they are shown on the terminal.
+void read_provenance(const std::string& comment, input_script* script) {
+    std::istringstream words(comment);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) {
+        const bool plain = word.size() <= 40 && std::all_of(word.begin(), word.end(), [](char c) {
+            return c > ' ' && c < 0x7F;
+        });
+        if (!plain) return;
+        w.push_back(word);
+    }
+    if (w.size() == 2 && w[0] == "bramblejack" && script->version.empty()) script->version = w[1];
+    if (w.size() == 3 && w[0] == "data" && w[1] == "crc32" && script->data_checksum.empty()) {
+        script->data_checksum = w[1] + " " + w[2];
+    }
+}
+
+}  // namespace
+
 bool parse_input_script(const std::string& text, const std::string& file_name,
                         input_script* out, std::string* error) {
     input_script script;
@@ -143,7 +165,10 @@ bool parse_input_script(const std::string& text, const std::string& file_name,
     while (std::getline(in, line)) {
         ++line_no;
         auto hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
+        if (hash != std::string::npos) {
+            read_provenance(line.substr(hash + 1), &script);
+            line.erase(hash);
+        }
         std::istringstream words(line);
         std::vector<std::string> w;
         for (std::string word; words >> word;) w.push_back(word);

@@ -9,6 +9,10 @@
 //   seed N            where the time of day starts, as --seed N
 //   # comment
 //
+// A record made by the game starts with two comments, read back here: the
+// version that made it ("# bramblejack 1.0.0") and the data archive's
+// checksum ("# data crc32 1a2b3c4d").
+//
 // KEY is a name (Esc, Enter, Space, Backspace, Left, Right, Up, Down, Alt,
 // Ctrl, Shift, F1..F12, Pause, A..Z, 0..9), a decimal scan code 1..127, or
 // E0+ and a decimal code for an extended key (E0+71 is Home: 0xE0 0x47).
@@ -48,6 +52,8 @@ struct input_script {
     std::vector<script_event> events;  // sorted by tick, file order kept
     bool seed_set = false;
     uint32_t seed = 0;
+    std::string version;        // from "# bramblejack VERSION", if any
+    std::string data_checksum;  // from "# data crc32 HEX", if any
 };
 
 // Looks a key name (case-insensitive) or decimal code up; false if unknown.

@@ -79,6 +79,7 @@ void start(const config& c, const input_script* s) {
             static_cast<uint32_t>(SDL_GetTicks() / 10 % 100);
     }
     start_ms = static_cast<uint32_t>(static_cast<uint64_t>(start_hundredths) * 10 % kMsPerDay);
+    check_provenance(script);
     open_record(start_hundredths);
 
 #ifdef _WIN32

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/input_script.h"
 #include "platform/options.h"
@@ -76,6 +77,14 @@ void record_pad(const pad_reading& reading);
 void open_wav();
 void write_wav(const int16_t* stereo, int frames);
 void finish_wav();
+
+// provenance.cpp: the version and the data a record was made with, as
+// comment lines at its head ("bramblejack VERSION", "data crc32 HEX").
+std::string data_checksum();  // "crc32 HEX" of the data archive, "" if unreadable
+void write_provenance(std::FILE* record);
+// Says on standard error when a replay was made with another version or
+// other data; it plays on.
+void check_provenance(const input_script& played);
 
 // page.cpp: the browser page around the game (nothing elsewhere). Every
 // tick is told to it; while it holds the game (its tab hidden) no tick

@@ -35,8 +35,8 @@ wait_exit 20
 [ "$status" = 0 ] || fail "window run: exit status '$status': $(cat "$work/err.txt")"
 
 cd "$work"
-seed=$(sed -n '1s/^seed \([0-9]*\)$/\1/p' rec.txt)
-[ -n "$seed" ] || fail "the record does not start with its seed: $(head -n 1 rec.txt)"
+seed=$(sed -n 's/^seed \([0-9]*\)$/\1/p' rec.txt)
+[ -n "$seed" ] || fail "the record has no seed: $(head -n 3 rec.txt)"
 now=$((10#$(date +%H) * 3600 + 10#$(date +%M) * 60 + 10#$(date +%S)))
 off=$(((now - seed / 100 + 86400) % 86400))
 [ "$off" -lt 600 ] || fail "seed $seed is not the time the window run started (now $now s)"
