@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The game compiled by emscripten and run under node plays exactly as the
 # native one on the cases of tests/same_play.sh, and finds its data beside
 # its .js when no --data is given.
