@@ -46,5 +46,6 @@ windows_build() {
     local server
     server=$(dirname "$wine")/wineserver
     [ -x "$server" ] || server=$(command -v wineserver || true)
-    if [ -n "$server" ]; then "$server" -p30; fi
+    # Its output away from ours: a pipe read to its end would wait for it.
+    if [ -n "$server" ]; then "$server" -p30 </dev/null >/dev/null 2>&1; fi
 }
