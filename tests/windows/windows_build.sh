@@ -47,5 +47,6 @@ windows_build() {
     server=$(dirname "$wine")/wineserver
     [ -x "$server" ] || server=$(command -v wineserver || true)
     # Its output away from ours: a pipe read to its end would wait for it.
-    if [ -n "$server" ]; then "$server" -p30 </dev/null >/dev/null 2>&1; fi
+    # (One already running for this folder says so and stays.)
+    if [ -n "$server" ]; then "$server" -p30 </dev/null >/dev/null 2>&1 || true; fi
 }
