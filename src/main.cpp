@@ -10,7 +10,13 @@
 #include "platform/platform.h"
 #include "revision.h"
 
+#ifdef _WIN32
+// SDL's WinMain calls this main with the command line in UTF-8.
+#include <SDL_main.h>
+#endif
+
 int main(int argc, char** argv) {
+    platform::attach_console();
     auto cl = platform::parse_command_line(argc, argv);
     switch (cl.result) {
         case platform::parse_result::help:

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/os_file.h"
+
 namespace {
 
 constexpr off_t directory_start = 2;
@@ -91,7 +93,7 @@ long open_in_archive(const char* name)
 long open_plain(const char* name)
 {
     close_plain();
-    FILE* file = std::fopen(name, "rb");
+    FILE* file = platform::open_file(name, "rb");
     if (!file)
         return -1;
     // Only a regular file has a length to give; a directory opens but can't be read.
@@ -113,7 +115,7 @@ int STARTRESOURCE(const char* file_name)
     close_resource();
     if (!file_name)
         return -1;
-    FILE* file = std::fopen(file_name, "rb");
+    FILE* file = platform::open_file(file_name, "rb");
     if (!file)
         return -1;
     unsigned char count[2];

@@ -32,7 +32,8 @@ public:
     binistream* open(std::string name) const override {
         if (name != kSongName) return nullptr;
         // binio wants a writable pointer; the stream only reads.
-        auto* f = new binisstream(const_cast<uint8_t*>(image_), size_);
+        // Its length is an unsigned long, 32 bits on Windows: a song is small.
+        auto* f = new binisstream(const_cast<uint8_t*>(image_), static_cast<unsigned long>(size_));
         f->setFlag(binio::BigEndian, false);
         f->setFlag(binio::FloatIEEE);
         return f;

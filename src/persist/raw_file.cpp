@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/file_replace.h"
+#include "platform/os_file.h"
 #include "platform/platform.h"
 
 void report_file_error() {
@@ -16,14 +18,14 @@ void report_file_error() {
 }
 
 long read_file_start(const char* path, uint8_t* out, size_t n) {
-    const int fd = ::open(path, O_RDONLY);
+    const int fd = platform::open_fd(path, O_RDONLY);
     if (fd < 0) {
         report_file_error();
         return -1;
     }
     size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::read(fd, out + got, n - got);
+        const auto r = ::read(fd, out + got, static_cast<unsigned>(std::min<size_t>(n - got, 1u << 30)));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<size_t>(r);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "persist/raw_file.h"
+#include "platform/os_file.h"
 #include "platform/platform.h"
 
 score_element game_highs[kScoreEntries] = {};
@@ -31,7 +32,7 @@ uint32_t entry_score(const score_element& e) {
 }
 
 void init_scores_array() {
-    const int fd = ::open(score_file().c_str(), O_RDONLY);
+    const int fd = platform::open_fd(score_file(), O_RDONLY);
     if (fd >= 0) {
         ::close(fd);
         load_scores_in();

@@ -17,7 +17,8 @@ std::string key_name(int16_t code) {
     std::vector<std::string> names(kNamed, kNamed + sizeof kNamed / sizeof kNamed[0]);
     for (char c = 'A'; c <= 'Z'; ++c) names.emplace_back(1, c);
     for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
-    for (int f = 1; f <= 12; ++f) names.push_back("F" + std::to_string(f));
+    // Appended rather than "F" + ...: MinGW's GCC 12 sees a false overlap there.
+    for (int f = 1; f <= 12; ++f) names.push_back(std::string("F").append(std::to_string(f)));
     for (const std::string& n : names) {
         platform::key_id id;
         if (platform::key_from_name(n, &id) && id.code == code && !id.is_pause) return n;

@@ -2,6 +2,7 @@
 // input script and the --wav file of everything the mixer made. The --shot
 // screenshots are taken where a frame is finished (frame.cpp).
 #include "platform/platform_state.h"
+#include "platform/os_file.h"
 
 #include <algorithm>
 #include <bit>
@@ -56,7 +57,7 @@ void close_record() {
 void open_record(uint32_t start_hundredths) {
     close_record();
     if (cfg.record_file.empty()) return;
-    record = std::fopen(cfg.record_file.c_str(), "w");
+    record = open_file(cfg.record_file, "wb");
     if (record == nullptr) {
         console_error(("bramblejack: cannot write " + cfg.record_file + "\n").c_str());
         return;
@@ -88,7 +89,7 @@ void open_event_log() {
         event_log = nullptr;
     }
     if (cfg.log_file.empty()) return;
-    event_log = std::fopen(cfg.log_file.c_str(), "w");
+    event_log = open_file(cfg.log_file, "wb");
     if (event_log == nullptr) {
         console_error(("bramblejack: cannot write " + cfg.log_file + "\n").c_str());
     }
@@ -96,7 +97,7 @@ void open_event_log() {
 
 void open_wav() {
     if (cfg.wav_file.empty() || wav != nullptr) return;
-    wav = std::fopen(cfg.wav_file.c_str(), "wb");
+    wav = open_file(cfg.wav_file, "wb");
     if (wav == nullptr) {
         console_error(("bramblejack: cannot write " + cfg.wav_file + "\n").c_str());
         return;

@@ -9,6 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/os_file.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -24,6 +31,37 @@ namespace {
 
 long write_budget = -1;  // bytes a test lets through before writes fail
 
+// The few calls that differ on Windows: names in UTF-16, files in binary
+// mode, _commit for fsync, and MoveFileExW for a rename over a file that
+// exists (rename refuses there); write-through puts the move on the disk.
+#ifdef _WIN32
+int open_path(const std::string& path, int flags, int mode = 0) { return open_fd(path, flags, mode); }
+long write_some(int fd, const uint8_t* bytes, size_t n) {
+    return ::_write(fd, bytes, static_cast<unsigned>(std::min<size_t>(n, 1u << 30)));
+}
+long read_some(int fd, uint8_t* bytes, size_t n) {
+    return ::_read(fd, bytes, static_cast<unsigned>(std::min<size_t>(n, 1u << 30)));
+}
+int sync_fd(int fd) { return ::_commit(fd); }
+int truncate_fd(int fd, size_t n) { return ::_chsize_s(fd, static_cast<long long>(n)) == 0 ? 0 : -1; }
+int remove_path(const std::string& path) { return ::_wunlink(to_wide(path).c_str()); }
+bool rename_over(const std::string& from, const std::string& to) {
+    if (MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return false;
+}
+#else
+int open_path(const std::string& path, int flags, int mode = 0) { return ::open(path.c_str(), flags, mode); }
+long write_some(int fd, const uint8_t* bytes, size_t n) { return ::write(fd, bytes, n); }
+long read_some(int fd, uint8_t* bytes, size_t n) { return ::read(fd, bytes, n); }
+int sync_fd(int fd) { return ::fsync(fd); }
+int truncate_fd(int fd, size_t n) { return ::ftruncate(fd, static_cast<off_t>(n)); }
+int remove_path(const std::string& path) { return ::unlink(path.c_str()); }
+bool rename_over(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+#endif
+
 // All n bytes, or false with errno set.
 bool write_all(int fd, const uint8_t* bytes, size_t n) {
     size_t done = 0;
@@ -36,7 +74,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t n) {
             }
             chunk = std::min(chunk, static_cast<size_t>(write_budget));
         }
-        const ssize_t w = ::write(fd, bytes + done, chunk);
+        const long w = write_some(fd, bytes + done, chunk);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             if (w == 0) errno = EIO;
@@ -54,7 +92,7 @@ bool copy_tail(int from, int to, size_t skip) {
     if (::lseek(from, static_cast<off_t>(skip), SEEK_SET) < 0) return false;
     uint8_t buffer[16384];
     for (;;) {
-        const ssize_t r = ::read(from, buffer, sizeof buffer);
+        const long r = read_some(from, buffer, sizeof buffer);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return false;
         if (r == 0) return true;
@@ -66,8 +104,8 @@ bool copy_tail(int from, int to, size_t skip) {
 // only save that a folder the player may not write in allows.
 bool write_in_place(int fd, const uint8_t* bytes, size_t n, bool keep_tail) {
     bool good = write_all(fd, bytes, n);
-    if (good && !keep_tail) good = ::ftruncate(fd, static_cast<off_t>(n)) == 0;
-    if (good) good = ::fsync(fd) == 0;
+    if (good && !keep_tail) good = truncate_fd(fd, n) == 0;
+    if (good) good = sync_fd(fd) == 0;
     const int err = errno;
     if (::close(fd) != 0 && good) return false;
     errno = err;
@@ -88,11 +126,13 @@ void fail_file_writes_after(long bytes) { write_budget = bytes; }
 
 bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_tail) {
     std::string target = path;
+#ifndef _WIN32
     if (char* real = ::realpath(path, nullptr)) {
         target = real;
         std::free(real);
     }
-    const int old = ::open(target.c_str(), O_RDONLY);
+#endif
+    const int old = open_path(target, O_RDONLY);
     if (old < 0 && errno != ENOENT) return false;
     mode_t mode = 0644;
     struct stat st {};
@@ -101,7 +141,7 @@ bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_ta
     // would have been refused: the rename alone would replace it.
     int in_place = -1;
     if (old >= 0) {
-        in_place = ::open(target.c_str(), O_WRONLY);
+        in_place = open_path(target, O_WRONLY);
         if (in_place < 0) {
             const int err = errno;
             ::close(old);
@@ -111,7 +151,7 @@ bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_ta
     }
 
     const std::string fresh = target + ".new";
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    const int fd = open_path(fresh, O_WRONLY | O_CREAT | O_TRUNC, mode);
     if (fd < 0 && in_place >= 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         // A writable file in a folder the player may not write in (a score
         // file shared by the players of a machine): written where it is,
@@ -129,16 +169,17 @@ bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_ta
     if (fd >= 0) {
         check(write_all(fd, bytes, n));
         if (err == 0 && old >= 0 && keep_tail) check(copy_tail(old, fd, n));
-        if (err == 0) check(::fsync(fd) == 0);
+        if (err == 0) check(sync_fd(fd) == 0);
         check(::close(fd) == 0);
     }
     if (old >= 0) ::close(old);
-    if (err == 0) check(::rename(fresh.c_str(), target.c_str()) == 0);
+    if (err == 0) check(rename_over(fresh, target));
     if (err != 0) {
-        if (fd >= 0) ::unlink(fresh.c_str());
+        if (fd >= 0) remove_path(fresh);
         errno = err;
         return false;
     }
+#ifndef _WIN32
     // The rename itself lasts once the folder is on the disk.
     const std::string folder = target.find('/') == std::string::npos
                                    ? std::string(".")
@@ -148,6 +189,7 @@ bool replace_file(const char* path, const uint8_t* bytes, size_t n, bool keep_ta
         ::fsync(dir);
         ::close(dir);
     }
+#endif
     saved(target);
     return true;
 }

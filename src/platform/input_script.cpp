@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os_file.h"
+
 namespace platform {
 
 namespace {
@@ -223,7 +225,7 @@ bool parse_input_script(const std::string& text, const std::string& file_name,
 }
 
 bool load_input_script(const std::string& file_name, input_script* out, std::string* error) {
-    std::ifstream f(file_name, std::ios::binary);
+    std::ifstream f(fs_path(file_name), std::ios::binary);
     if (!f) {
         *error = file_name + ": cannot open";
         return false;

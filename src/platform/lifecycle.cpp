@@ -69,7 +69,11 @@ void start(const config& c, const input_script* s) {
     } else {
         std::time_t now = std::time(nullptr);
         std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &now);
+#else
         localtime_r(&now, &local);
+#endif
         start_hundredths =
             static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100) +
             static_cast<uint32_t>(SDL_GetTicks() / 10 % 100);
@@ -78,11 +82,17 @@ void start(const config& c, const input_script* s) {
     check_provenance(script);
     open_record(start_hundredths);
 
+#ifdef _WIN32
+    // Ctrl+C in the console the game was started from.
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+#else
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+#endif
 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     static bool registered = false;

@@ -89,6 +89,10 @@ void set_virtual_pad(const pad_state& state);
 void text_entry(bool open, int max_len);
 
 // The text screen: standard output, and standard error for fatal messages.
+// On Windows, attach_console, first thing, lets the window program write
+// to the console it was started from (elsewhere it does nothing), and a
+// fatal message with no console to read it comes in a message box.
+void attach_console();
 bool stdout_is_terminal();
 void console_write(const char* text);
 void console_error(const char* text);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/os_file.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -24,7 +25,7 @@ namespace {
 
 bool write_pixels(const std::string& file, int width, int height, const uint8_t* pixels,
                   int color_type, size_t bytes_per_pixel) {
-    FILE* f = std::fopen(file.c_str(), "wb");
+    FILE* f = open_file(file, "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;

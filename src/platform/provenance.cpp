@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/os_file.h"
 #include "platform/platform_state.h"
 
 namespace platform::detail {
@@ -30,7 +31,7 @@ uint32_t crc32_update(uint32_t crc, const unsigned char* bytes, size_t n) {
 }  // namespace
 
 std::string data_checksum() {
-    std::FILE* f = std::fopen(data_file_path("data.mbx").c_str(), "rb");
+    std::FILE* f = open_file(data_file_path("data.mbx"), "rb");
     if (f == nullptr) return {};
     uint32_t crc = 0;
     unsigned char buffer[65536];

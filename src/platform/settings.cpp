@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/file_replace.h"
+#include "platform/os_file.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -91,7 +92,7 @@ std::string format_settings(const window_settings& s) {
 }
 
 window_settings load_settings(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(fs_path(path), std::ios::binary);
     if (!f) return {};
     std::string text(static_cast<size_t>(kMostRead), '\0');
     f.read(text.data(), kMostRead);

@@ -1,5 +1,8 @@
 #include "icon.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/platform.h"
@@ -63,4 +66,45 @@ bool write_maskable_icon_png(const std::string& file, const canvas& art, int sid
     const int scale = side * 9 / 16 / art.width();
     return write_scaled(file, art, side, scale, (side - art.width() * scale) / 2,
                         &master_palette[pal::backdrop]);
+}
+
+bool write_icon_ico(const std::string& file, const canvas& art) {
+    const int sides[] = {32, 64, 128, 256};
+    std::vector<std::string> images;
+    for (int side : sides) {
+        const std::string part = file + "." + std::to_string(side) + ".png";
+        const bool drawn = write_icon_png(part, art, side);
+        std::ifstream in(part, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        in.close();
+        std::remove(part.c_str());
+        if (!drawn) return false;
+        images.push_back(bytes.str());
+    }
+    // ICONDIR, then an ICONDIRENTRY for each image, then the images; all
+    // little-endian.
+    std::string ico;
+    auto put = [&ico](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) ico.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+    };
+    put(0, 2);
+    put(1, 2);  // an icon, not a cursor
+    put(static_cast<uint32_t>(images.size()), 2);
+    uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        put(static_cast<uint32_t>(sides[i] & 0xFF), 1);  // 256 is written 0
+        put(static_cast<uint32_t>(sides[i] & 0xFF), 1);
+        put(0, 1);   // no palette
+        put(0, 1);
+        put(1, 2);   // planes
+        put(32, 2);  // bits per pixel
+        put(static_cast<uint32_t>(images[i].size()), 4);
+        put(offset, 4);
+        offset += static_cast<uint32_t>(images[i].size());
+    }
+    for (const auto& image : images) ico += image;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(ico.data(), static_cast<std::streamsize>(ico.size()));
+    return static_cast<bool>(out.flush());
 }

@@ -21,3 +21,7 @@ bool write_icon_png(const std::string& file, const canvas& art, int side);
 // rounded square): on an opaque square of the setup screen's backdrop, at the largest whole
 // scale that keeps it inside the middle circle every shape leaves whole.
 bool write_maskable_icon_png(const std::string& file, const canvas& art, int side);
+
+// A Windows .ico holding the art at 32, 64, 128 and 256 pixels, each a PNG
+// image (Windows draws the smaller sizes it wants from these).
+bool write_icon_ico(const std::string& file, const canvas& art);

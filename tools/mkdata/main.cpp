@@ -2,7 +2,7 @@
 // every build, and draws a contact sheet of every loop and picture.
 //
 //   mkdata --assets DIR --out data.mbx [--scripts scripts.mbx] [--sheet sheet.png] [--wav DIR]
-//          [--icon SIDE:FILE.png ...] [--maskable-icon SIDE:FILE.png ...]
+//          [--icon SIDE:FILE.png ...] [--maskable-icon SIDE:FILE.png ...] [--ico FILE.ico]
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -215,6 +215,7 @@ int run(int argc, char** argv) {
         bool maskable;
     };
     std::vector<icon_file> icons;
+    std::string ico_file;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) {
@@ -241,21 +242,23 @@ int run(int argc, char** argv) {
                 return 2;
             }
             icons.push_back({side, v.substr(colon + 1), a == "--maskable-icon"});
+        } else if (a == "--ico" && i + 1 < argc) {
+            ico_file = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png] [--maskable-icon SIDE:FILE.png]\n");
+            std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png] [--maskable-icon SIDE:FILE.png] [--ico FILE.ico]\n");
             return 2;
         }
     }
     if (!assets.empty() && !scripts_file.empty()) write_scripts(fs::path(assets) / "scripts", scripts_file);
     if (assets.empty() ||
-        (out.empty() && sheet_file.empty() && wav_dir.empty() && scripts_file.empty() && icons.empty())) {
-        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png] [--maskable-icon SIDE:FILE.png]\n");
+        (out.empty() && sheet_file.empty() && wav_dir.empty() && scripts_file.empty() && icons.empty() && ico_file.empty())) {
+        std::fprintf(stderr, "usage: mkdata --assets DIR [--out data.mbx] [--scripts scripts.mbx] [--sheet FILE.png] [--wav DIR] [--icon SIDE:FILE.png] [--maskable-icon SIDE:FILE.png] [--ico FILE.ico]\n");
         return 2;
     }
-    if (out.empty() && sheet_file.empty() && wav_dir.empty() && icons.empty()) return 0;
+    if (out.empty() && sheet_file.empty() && wav_dir.empty() && icons.empty() && ico_file.empty()) return 0;
 #if !MKDATA_PNG
-    if (!sheet_file.empty() || !icons.empty()) {
-        std::fprintf(stderr, "mkdata: this build has no PNG writer (no libpng): no --sheet or --icon\n");
+    if (!sheet_file.empty() || !icons.empty() || !ico_file.empty()) {
+        std::fprintf(stderr, "mkdata: this build has no PNG writer (no libpng): no --sheet, --icon or --ico\n");
         return 2;
     }
 #endif
@@ -313,7 +316,7 @@ int run(int argc, char** argv) {
         for (const auto& l : loops) s.add_loop(l);
         if (!s.write(sheet_file)) throw std::runtime_error("cannot write " + sheet_file);
     }
-    if (!icons.empty()) {
+    if (!icons.empty() || !ico_file.empty()) {
         const canvas art = compose_icon([&](const std::string& name) -> const canvas& {
             for (const auto& l : loops) {
                 if (l.name == name && !l.cels.empty()) return l.cels.front();
@@ -325,6 +328,7 @@ int run(int argc, char** argv) {
                                                : write_icon_png(icon.file, art, icon.side);
             if (!written) throw std::runtime_error("cannot write " + icon.file);
         }
+        if (!ico_file.empty() && !write_icon_ico(ico_file, art)) throw std::runtime_error("cannot write " + ico_file);
     }
 #endif
     return 0;

@@ -14,7 +14,7 @@ bool is_directive(const std::string& word) {
 }  // namespace
 
 std::vector<text_loop> read_sprite_file(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(path + ": cannot open");
     std::map<char, uint8_t> keys;
     std::vector<text_loop> loops;
