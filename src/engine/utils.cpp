@@ -49,7 +49,7 @@ void terminate(const char* string_in) {
     call_fatal_handler(string_in);
     platform::text_mode();
     std::string line = std::string(string_in != nullptr ? string_in : "") + "\n";
-    platform::console_error(line.c_str());
+    platform::fatal_message(line.c_str());
     DSPCLOSE();
     CLOSEWORX();
     // Exit 1: a fatal stop must not look like a clean exit.

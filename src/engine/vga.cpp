@@ -56,7 +56,7 @@ void VGADisplay::terminate(const char* string_in) {
     call_fatal_handler(string_in);
     platform::text_mode();
     std::string line = std::string(string_in) + "\n";
-    platform::console_error(line.c_str());
+    platform::fatal_message(line.c_str());
     // A failure must not read as success to whoever started us.
     std::exit(1);
 }

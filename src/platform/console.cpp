@@ -80,8 +80,13 @@ void console_write(const char* text) {
 void console_error(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
+}
+
+void fatal_message(const char* text) {
+    console_error(text);
 #ifdef _WIN32
-    // Started from Explorer, nobody reads standard error.
+    // Started from Explorer, nobody reads standard error; a warning can go
+    // unread, but not why the game stopped.
     if (!error_seen) MessageBoxW(nullptr, to_wide(text).c_str(), L"Bramblejack", MB_OK | MB_ICONERROR);
 #endif
 }

@@ -95,7 +95,8 @@ void text_entry(bool open, int max_len);
 void attach_console();
 bool stdout_is_terminal();
 void console_write(const char* text);
-void console_error(const char* text);
+void console_error(const char* text);   // a warning: the game goes on
+void fatal_message(const char* text);   // the last words before a fatal stop
 
 // Where a data file is: the --data file for the archive, else NAME in the
 // working directory, beside the --data archive, beside the executable, in
