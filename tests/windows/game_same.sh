@@ -82,6 +82,13 @@ cmp -s <(head -c 42 "$work/table/windows/high.scr") <(head -c 42 "$work/table.st
 cmp -s <(tail -c 84 "$work/table/windows/high.scr") <(head -c 126 "$work/table.start/high.scr" | tail -c 84) ||
     fail "table: the Windows game changed the entries after moss's"
 
+# Names with letters outside ASCII, in the working folder's name and the
+# files': Windows takes them from the game in UTF-8 and gives them back so.
+both "ünïcødé" --headless --input "$work/record/rec.txt" --frames 3000 --log run.log --record "récörd.txt" \
+    --shot "2000:shöt.png"
+[ -s "$work/ünïcødé/windows/récörd.txt" ] && [ -s "$work/ünïcødé/windows/shöt.png" ] ||
+    fail "ünïcødé: the Windows game wrote no récörd.txt or shöt.png"
+
 # Without --data the Windows game finds its data beside its .exe, and keeps
 # the player's files in %APPDATA%\Bramblejack (in the build's Wine folder).
 mkdir "$work/beside"
