@@ -119,6 +119,12 @@ TEST_F(FrontScenario, IdleTitleStartsTheDemoAndAKeyEndsIt) {
     EXPECT_GE(end, 1700);
     EXPECT_LE(end, 1702);
     EXPECT_EQ(first_tick("high_score"), -1);  // a demo never asks for a name
+    // The log says it was the demo, not the player's game.
+    std::string game_end;
+    for (const auto& l : lines) {
+        if (l.find("\"game_end\"") != std::string::npos) game_end = l;
+    }
+    EXPECT_NE(game_end.find("\"practice\":0,\"demo\":1}"), std::string::npos) << game_end;
 }
 
 TEST_F(FrontScenario, AScoreInTheTopTenAsksForTheNameAndKeepsIt) {
@@ -171,11 +177,18 @@ TEST_F(FrontScenario, AScoreInTheTopTenAsksForTheNameAndKeepsIt) {
 TEST_F(FrontScenario, NoNameIsAskedForAScoreOfNothingOrAPracticeGame) {
     // A real game lost without a point, and a practice game (which never
     // scores) left with Escape, let go in time for the screens.
-    for (const std::string& keys :
-         {std::string(kMenuStart) + " tap Enter\n",
-          std::string(kMenuStart) + " tap Down\n320 tap Enter\n1200 down Esc\n1201 up Esc\n"}) {
+    struct game {
+        std::string keys;
+        const char* kind;  // how the log's game_end tells them apart
+    };
+    for (const game& g :
+         {game{std::string(kMenuStart) + " tap Enter\n", "\"practice\":0,\"demo\":0}"},
+          game{std::string(kMenuStart) + " tap Down\n320 tap Enter\n1200 down Esc\n1201 up Esc\n",
+               "\"practice\":1,\"demo\":0}"}}) {
+        const std::string& keys = g.keys;
         play(keys, 3200);
         EXPECT_GT(first_tick("game_end"), 0) << keys;
+        EXPECT_NE(read_file(dir + "/run.log").find(g.kind), std::string::npos) << keys;
         EXPECT_EQ(first_tick("high_score"), -1) << keys;
         EXPECT_EQ(read_file(dir + "/high.scr").substr(0, 8), "........") << keys;
     }

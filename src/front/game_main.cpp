@@ -22,7 +22,12 @@ int game_main(int argc, char** argv) {
         start_game();
         start_room(1);
         run_frames();
-        log_event("game_end", {{"score", static_cast<long>(score)}, {"finished", game_finished}});
+        // A demo or a practice game is not the player's own: whoever reads
+        // the log (the shared top ten) must be able to tell.
+        log_event("game_end", {{"score", static_cast<long>(score)},
+                               {"finished", game_finished},
+                               {"practice", practice_mode},
+                               {"demo", demo_mode}});
         the_preloads->reset_fast_loops();
         // Escape held as the game ends: no high-score screens, and the keys
         // typed meanwhile are forgotten.
