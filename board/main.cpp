@@ -1,0 +1,201 @@
+// bramblejack-board: the shared top ten. Every entry is the game the board
+// itself played from the record it was sent.
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "referee.h"
+#include "server.h"
+#include "store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage: bramblejack-board [options]\n"
+    "  --host ADDRESS      listen here (default 127.0.0.1)\n"
+    "  --port N            and on this port (default 8470; 0: any free one)\n"
+    "  --db FILE|URL       an SQLite file (default: board.db in the player's data folder)\n"
+    "                      or postgresql://... for a table several boards share\n"
+    "  --game PATH         the game that plays the records (default: the one beside\n"
+    "                      this program, then the installed one)\n"
+    "  --data FILE         its data archive (default: data.mbx beside the game, then\n"
+    "                      the installed one)\n"
+    "  --workers N         records played at once (default: one a core)\n"
+    "  --queue N           records waiting to be played; more are told to come back (default 32)\n"
+    "  --tick-limit N      the longest record taken, in ticks of 70 a second (default 504000: 2 hours)\n"
+    "  --cpu-limit S       CPU seconds a record may take (default 60)\n"
+    "  --memory-limit MB   address space a record may use (default 512; 0: no limit)\n"
+    "  --read-timeout S    seconds a client may take to send its request (default 5)\n"
+    "  --allow-origin O    a web page from origin O may use the API (repeatable; * for any)\n"
+    "  --site DIR          serve the files of DIR at / as well (the browser page)\n"
+    "  --help\n";
+
+[[noreturn]] void usage_error(const std::string& message) {
+    std::fprintf(stderr, "bramblejack-board: %s (try --help)\n", message.c_str());
+    std::exit(2);
+}
+
+long number(const char* option, const char* text, long first, long last) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = text != nullptr ? std::strtol(text, &end, 10) : 0;
+    if (text == nullptr || *text == '\0' || *end != '\0' || errno != 0 || v < first || v > last) {
+        usage_error(std::string(option) + " needs a number from " + std::to_string(first) + " to " +
+                    std::to_string(last));
+    }
+    return v;
+}
+
+fs::path own_folder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path(".") : self.parent_path();
+}
+
+std::string first_existing(std::initializer_list<fs::path> candidates) {
+    for (const auto& p : candidates) {
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) return fs::absolute(p, ec).string();
+    }
+    return "";
+}
+
+std::string default_db() {
+    fs::path folder;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        folder = fs::path(xdg) / "bramblejack";
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        folder = fs::path(home) / ".local/share/bramblejack";
+    } else {
+        folder = ".";
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return (folder / "board.db").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    board::server_config c;
+    std::string db_where, game, data;
+    long memory_mb = 512, cpu = 60;
+    c.workers = std::max(1u, std::thread::hardware_concurrency());
+    c.queue = 32;
+    c.referee.tick_limit = 504000;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) usage_error(std::string(a) + " needs a value");
+            return argv[++i];
+        };
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (std::strcmp(a, "--host") == 0) {
+            c.host = value();
+        } else if (std::strcmp(a, "--port") == 0) {
+            c.port = static_cast<int>(number(a, value(), 0, 65535));
+        } else if (std::strcmp(a, "--db") == 0) {
+            db_where = value();
+        } else if (std::strcmp(a, "--game") == 0) {
+            game = value();
+        } else if (std::strcmp(a, "--data") == 0) {
+            data = value();
+        } else if (std::strcmp(a, "--workers") == 0) {
+            c.workers = number(a, value(), 1, 256);
+        } else if (std::strcmp(a, "--queue") == 0) {
+            c.queue = number(a, value(), 0, 4096);
+        } else if (std::strcmp(a, "--tick-limit") == 0) {
+            c.referee.tick_limit = number(a, value(), 1, 70L * 3600 * 24);
+        } else if (std::strcmp(a, "--cpu-limit") == 0) {
+            cpu = number(a, value(), 1, 3600);
+        } else if (std::strcmp(a, "--memory-limit") == 0) {
+            memory_mb = number(a, value(), 0, 1L << 20);
+        } else if (std::strcmp(a, "--read-timeout") == 0) {
+            c.read_timeout = number(a, value(), 1, 300);
+        } else if (std::strcmp(a, "--allow-origin") == 0) {
+            c.allow_origins.emplace_back(value());
+        } else if (std::strcmp(a, "--site") == 0) {
+            c.site = value();
+        } else {
+            usage_error(std::string("unknown option ") + a);
+        }
+    }
+
+    const fs::path here = own_folder();
+    if (game.empty()) game = first_existing({here / "bramblejack", "/usr/games/bramblejack"});
+    if (game.empty()) usage_error("no game found beside this program or installed: name it with --game");
+    if (data.empty()) {
+        data = first_existing({fs::path(game).parent_path() / "data.mbx", here / "data.mbx",
+                               "/usr/share/games/bramblejack/data.mbx"});
+    }
+    if (data.empty()) usage_error("no data.mbx found beside the game or installed: name it with --data");
+    std::string error;
+    c.version = board::game_version(game, &error);
+    if (c.version.empty()) usage_error(error);
+    c.data_crc32 = board::file_crc32(data, &error);
+    if (c.data_crc32.empty()) usage_error(error);
+    if (!c.site.empty() && !fs::is_directory(c.site)) usage_error("--site " + c.site + " is not a folder");
+
+    c.referee.game = game;
+    c.referee.data = fs::absolute(data).string();
+    c.referee.cpu_seconds = cpu;
+    c.referee.wall_seconds = cpu * 2 + 5;
+    c.referee.memory_bytes = memory_mb * 1024 * 1024;
+    c.referee.output_bytes = 64L * 1024 * 1024;
+    // The children's folders: one of our own, removed as we go.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratch = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/bramblejack-board-XXXXXX";
+    if (mkdtemp(scratch.data()) == nullptr) usage_error("cannot make a scratch folder in " + scratch);
+    c.referee.scratch = scratch;
+    if (db_where.empty()) db_where = default_db();
+
+    // SIGINT and SIGTERM stop it cleanly, from a thread of their own; a
+    // client gone mid-answer must not.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    int status = 0;
+    try {
+        auto db = board::open_store(db_where);
+        const bool postgres = db_where.rfind("postgres", 0) == 0;
+        board::board_server server(c, std::move(db));
+        const int port = server.bind();
+        if (port < 0) {
+            std::fprintf(stderr, "bramblejack-board: cannot listen on %s:%d\n", c.host.c_str(), c.port);
+            status = 1;
+        } else {
+            std::thread stopper([&server, stops] {
+                int sig = 0;
+                sigwait(&stops, &sig);
+                server.stop();
+            });
+            stopper.detach();
+            const std::string host = c.host.find(':') != std::string::npos ? "[" + c.host + "]" : c.host;
+            std::printf("bramblejack-board: http://%s:%d/ (bramblejack %s, data crc32 %s, %s)\n", host.c_str(), port,
+                        c.version.c_str(), c.data_crc32.c_str(), postgres ? "PostgreSQL" : db_where.c_str());
+            std::fflush(stdout);
+            server.run();
+        }
+    } catch (const board::store_error& e) {
+        std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return status;
+}

@@ -1,0 +1,301 @@
+#include "referee.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace board {
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+constexpr std::size_t kLongestLogLine = 4096;
+
+// The argument and environment lists as execve wants them, made before the
+// fork: after it, in a threaded program, only plain system calls are safe.
+struct c_strings {
+    std::vector<std::string> owned;
+    std::vector<char*> ptrs;
+    explicit c_strings(std::vector<std::string> s) : owned(std::move(s)) {
+        for (auto& x : owned) ptrs.push_back(x.data());
+        ptrs.push_back(nullptr);
+    }
+};
+
+[[noreturn]] void child(const char* dir, const char* game, char* const* argv, char* const* envp, int log_fd,
+                        int err_fd, const referee_config& c) {
+    // Its own process group, so that a kill reaches anything it starts.
+    setpgid(0, 0);
+    if (chdir(dir) != 0) _exit(126);
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0) _exit(126);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(err_fd, 2);
+    dup2(log_fd, 3);
+    close_range(4, ~0U, 0);
+    auto limit = [](int what, rlim_t value) {
+        const rlimit r{value, value};
+        setrlimit(what, &r);
+    };
+    limit(RLIMIT_CPU, static_cast<rlim_t>(c.cpu_seconds));
+    if (c.memory_bytes > 0) limit(RLIMIT_AS, static_cast<rlim_t>(c.memory_bytes));
+    limit(RLIMIT_FSIZE, static_cast<rlim_t>(c.output_bytes));
+    limit(RLIMIT_CORE, 0);
+    limit(RLIMIT_NOFILE, 64);
+    execve(game, argv, envp);
+    _exit(127);
+}
+
+struct game_seen {
+    bool ended = false;
+    long score = 0;
+    long rounds = 0;
+    bool finished = false;
+    bool practice = false;
+    long end_tick = 0;
+    long last_tick = 0;
+};
+
+// One line of the event log. Returns true at the end of the first game that
+// is not the title's demo.
+bool read_event(const std::string& line, game_seen* seen) {
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object()) return false;
+    const auto field = [&](const char* name) -> long {
+        const auto it = j.find(name);
+        return it != j.end() && it->is_number_integer() ? it->get<long>() : 0;
+    };
+    seen->last_tick = field("tick");
+    const auto event = j.find("event");
+    if (event == j.end() || !event->is_string()) return false;
+    const std::string& name = event->get_ref<const std::string&>();
+    if (name == "start_room" && field("is_new") == 1) {
+        ++seen->rounds;
+    } else if (name == "game_end") {
+        if (field("demo") != 0) {
+            seen->rounds = 0;  // the title's demo: not the player's game
+            return false;
+        }
+        seen->ended = true;
+        seen->score = field("score");
+        seen->finished = field("finished") != 0;
+        seen->practice = field("practice") != 0;
+        seen->end_tick = seen->last_tick;
+        return true;
+    }
+    return false;
+}
+
+std::string first_line_of(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    if (line.size() > 300) line.resize(300);
+    return line;
+}
+
+}  // namespace
+
+verdict referee_play(const referee_config& c, std::string_view record, const std::string& job_name) {
+    verdict v;
+    const fs::path dir = fs::path(c.scratch) / job_name;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (!fs::create_directory(dir, ec)) {
+        v.fault = true;
+        v.error = "the board cannot make its scratch folder";
+        return v;
+    }
+    struct cleanup {
+        fs::path d;
+        ~cleanup() {
+            std::error_code e;
+            fs::remove_all(d, e);
+        }
+    } cleanup_dir{dir};
+    {
+        std::ofstream out(dir / "record.txt", std::ios::binary);
+        out.write(record.data(), static_cast<std::streamsize>(record.size()));
+        if (!out.flush()) {
+            v.fault = true;
+            v.error = "the board cannot write the record to play it";
+            return v;
+        }
+    }
+    const int err_fd = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int log_pipe[2];
+    if (err_fd < 0 || pipe2(log_pipe, O_CLOEXEC) != 0) {
+        if (err_fd >= 0) close(err_fd);
+        v.fault = true;
+        v.error = "the board cannot start the game";
+        return v;
+    }
+    c_strings argv({"bramblejack", "--headless", "--data", c.data, "--input", "record.txt", "--log",
+                    "/dev/fd/3", "--frames", std::to_string(c.tick_limit + 1)});
+    c_strings envp({"HOME=" + dir.string(), "XDG_DATA_HOME=" + dir.string(), "PATH=/usr/bin:/bin", "LC_ALL=C"});
+    const std::string dir_text = dir.string();
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The pipe's ends were opened close-on-exec; dup2 makes fd 3 without it.
+        child(dir_text.c_str(), c.game.c_str(), argv.ptrs.data(), envp.ptrs.data(), log_pipe[1], err_fd, c);
+    }
+    close(log_pipe[1]);
+    close(err_fd);
+    if (pid < 0) {
+        close(log_pipe[0]);
+        v.fault = true;
+        v.error = "the board cannot start the game";
+        return v;
+    }
+
+    game_seen seen;
+    std::string pending;
+    long read_total = 0;
+    bool too_much = false;
+    bool too_slow = false;
+    const auto deadline = clock_type::now() + std::chrono::seconds(c.wall_seconds);
+    char buffer[16384];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+        if (left.count() <= 0) {
+            too_slow = true;
+            break;
+        }
+        pollfd p{log_pipe[0], POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        const ssize_t got = read(log_pipe[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        read_total += got;
+        if (read_total > c.output_bytes) {
+            too_much = true;
+            break;
+        }
+        pending.append(buffer, static_cast<std::size_t>(got));
+        bool done = false;
+        std::size_t nl;
+        while (!done && (nl = pending.find('\n')) != std::string::npos) {
+            done = read_event(pending.substr(0, nl), &seen);
+            pending.erase(0, nl + 1);
+        }
+        if (done) break;
+        if (pending.size() > kLongestLogLine) {
+            too_much = true;
+            break;
+        }
+    }
+    close(log_pipe[0]);
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    if (seen.ended) {
+        if (seen.practice) {
+            v.error = "a practice game does not go on the board";
+            return v;
+        }
+        v.score = seen.score;
+        v.rounds = seen.rounds;
+        v.finished = seen.finished;
+        v.end_tick = seen.end_tick;
+        return v;
+    }
+    if (too_slow) {
+        v.error = "the record took longer than the board gives a game (" + std::to_string(c.wall_seconds) + " s)";
+    } else if (too_much) {
+        v.error = "the game wrote more than the board allows";
+    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+        v.error = "the record took more CPU time than the board gives a game";
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+        // The game's own reason (it names the file record.txt).
+        v.error = "the game cannot read the record: " + first_line_of(dir / "err.txt");
+    } else if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
+        v.fault = true;
+        v.error = "the board cannot start the game";
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        v.error = "no game ends in the record (within the board's limit of " + std::to_string(c.tick_limit) +
+                  " ticks)";
+    } else {
+        v.error = "the game stopped before the record's game ended";
+    }
+    return v;
+}
+
+std::string game_version(const std::string& game, std::string* error) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        *error = "cannot run " + game;
+        return "";
+    }
+    c_strings argv({"bramblejack", "--version"});
+    c_strings envp({"PATH=/usr/bin:/bin", "LC_ALL=C"});
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        execve(game.c_str(), argv.ptrs.data(), envp.ptrs.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t got;
+    while (pid > 0 && (got = read(out[0], buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || text.size() > 4096) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    if (pid > 0) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // "bramblejack 1.0.0 (revision)"
+    const std::string prefix = "bramblejack ";
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.rfind(prefix, 0) != 0) {
+        *error = game + " is not a Bramblejack game (its --version said nothing of it)";
+        return "";
+    }
+    const std::size_t end = text.find_first_of(" \n", prefix.size());
+    return text.substr(prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size());
+}
+
+std::string file_crc32(const std::string& path, std::string* error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return "";
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    unsigned char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) crc = crc32(crc, buffer, static_cast<uInt>(got));
+    std::fclose(f);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lx", crc);
+    return text;
+}
+
+}  // namespace board

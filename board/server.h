@@ -1,0 +1,49 @@
+// The board's HTTP side: takes records, has them played, keeps the entries.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "referee.h"
+#include "store.h"
+
+namespace board {
+
+struct server_config {
+    std::string host = "127.0.0.1";
+    int port = 8470;
+    long workers = 1;          // records played at once
+    long queue = 16;           // records waiting their turn; more get 503
+    long read_timeout = 5;     // seconds a client may take to send
+    std::size_t max_record = 1 << 20;
+    std::vector<std::string> allow_origins;  // CORS: these may call the API ("*": any)
+    std::string site;          // a folder served at / (the page), or ""
+    std::string version;       // what the game says it is
+    std::string data_crc32;    // and its data archive's CRC-32
+    referee_config referee;
+};
+
+// Valid names are what the game's prompt takes: 1 to 8 printable characters.
+// Returns the reason a name is refused, or "".
+std::string check_name(const std::string& name);
+
+class board_server {
+public:
+    board_server(server_config config, std::unique_ptr<store> db);
+    ~board_server();
+    board_server(const board_server&) = delete;
+    board_server& operator=(const board_server&) = delete;
+
+    // Binds; returns the port (the one chosen when asked for 0), or -1.
+    int bind();
+    // Serves until stop().
+    void run();
+    void stop();
+
+private:
+    struct impl;
+    std::unique_ptr<impl> p_;
+};
+
+}  // namespace board

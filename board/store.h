@@ -1,0 +1,57 @@
+// Where the entries are kept: SQLite for one server, PostgreSQL for several
+// that share one table. An entry is acknowledged only once it is committed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace board {
+
+struct store_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct new_entry {
+    std::string hash;  // of the record's game part: one game, one entry
+    std::string name;
+    long score = 0;
+    long rounds = 0;
+    bool finished = false;
+    std::string record;
+};
+
+struct entry {
+    long long id = 0;
+    long place = 0;
+    std::string name;
+    long score = 0;
+    long rounds = 0;
+    bool finished = false;
+    std::string date;  // UTC, ISO 8601
+};
+
+struct added {
+    entry e;
+    bool existed = false;  // the same game was already on the board
+};
+
+class store {
+public:
+    virtual ~store() = default;
+    virtual added add(const new_entry& n) = 0;
+    virtual std::vector<entry> top(long n) = 0;
+    virtual std::optional<std::string> record(long long id) = 0;
+    virtual long long count() = 0;
+};
+
+// "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an
+// SQLite file. Throws store_error.
+std::unique_ptr<store> open_store(const std::string& where);
+
+std::unique_ptr<store> open_sqlite(const std::string& file);
+std::unique_ptr<store> open_postgres(const std::string& url);
+
+}  // namespace board

@@ -1,0 +1,165 @@
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "store.h"
+
+namespace board {
+namespace {
+
+// Ranked by score, then by who got there first.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS entries ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " hash TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " rounds INTEGER NOT NULL,"
+    " finished INTEGER NOT NULL,"
+    " created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')),"
+    " record TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS entries_rank ON entries (score DESC, id);";
+
+class statement {
+public:
+    statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) fail();
+    }
+    ~statement() { sqlite3_finalize(s_); }
+    statement(const statement&) = delete;
+    statement& operator=(const statement&) = delete;
+    statement& bind(int i, const std::string& v) {
+        sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    statement& bind(int i, long long v) {
+        sqlite3_bind_int64(s_, i, v);
+        return *this;
+    }
+    bool step() {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail();
+    }
+    long long integer(int col) { return sqlite3_column_int64(s_, col); }
+    std::string text(int col) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+        return p == nullptr ? std::string() : std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col)));
+    }
+
+private:
+    [[noreturn]] void fail() { throw store_error(std::string("SQLite: ") + sqlite3_errmsg(db_)); }
+    sqlite3* db_;
+    sqlite3_stmt* s_ = nullptr;
+};
+
+class sqlite_store final : public store {
+public:
+    explicit sqlite_store(const std::string& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) != SQLITE_OK) {
+            const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw store_error("cannot open " + file + ": " + why);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            // Committed means on the disk: a 201 must survive a power cut.
+            exec("PRAGMA synchronous=FULL");
+            statement check(db_, "PRAGMA quick_check");
+            if (!check.step() || check.text(0) != "ok") throw store_error(file + " is damaged: " + check.text(0));
+            exec(kSchema);
+        } catch (...) {
+            sqlite3_close(db_);
+            throw;
+        }
+    }
+    ~sqlite_store() override { sqlite3_close(db_); }
+
+    added add(const new_entry& n) override {
+        std::lock_guard lock(mutex_);
+        added a;
+        {
+            statement ins(db_,
+                          "INSERT INTO entries (hash, name, score, rounds, finished, record)"
+                          " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (hash) DO NOTHING");
+            ins.bind(1, n.hash).bind(2, n.name).bind(3, static_cast<long long>(n.score));
+            ins.bind(4, static_cast<long long>(n.rounds)).bind(5, n.finished ? 1LL : 0LL).bind(6, n.record);
+            ins.step();
+            a.existed = sqlite3_changes(db_) == 0;
+        }
+        statement get(db_,
+                      "SELECT id, name, score, rounds, finished, created,"
+                      " (SELECT count(*) FROM entries o WHERE o.score > e.score OR (o.score = e.score AND o.id < e.id))"
+                      " FROM entries e WHERE hash = ?");
+        get.bind(1, n.hash);
+        if (!get.step()) throw store_error("SQLite: the entry just added is not there");
+        a.e = row(get);
+        a.e.place = static_cast<long>(get.integer(6)) + 1;
+        return a;
+    }
+
+    std::vector<entry> top(long n) override {
+        std::lock_guard lock(mutex_);
+        statement q(db_, "SELECT id, name, score, rounds, finished, created FROM entries"
+                         " ORDER BY score DESC, id LIMIT ?");
+        q.bind(1, static_cast<long long>(n));
+        std::vector<entry> out;
+        while (q.step()) {
+            out.push_back(row(q));
+            out.back().place = static_cast<long>(out.size());
+        }
+        return out;
+    }
+
+    std::optional<std::string> record(long long id) override {
+        std::lock_guard lock(mutex_);
+        statement q(db_, "SELECT record FROM entries WHERE id = ?");
+        q.bind(1, id);
+        if (!q.step()) return std::nullopt;
+        return q.text(0);
+    }
+
+    long long count() override {
+        std::lock_guard lock(mutex_);
+        statement q(db_, "SELECT count(*) FROM entries");
+        q.step();
+        return q.integer(0);
+    }
+
+private:
+    static entry row(statement& q) {
+        entry e;
+        e.id = q.integer(0);
+        e.name = q.text(1);
+        e.score = static_cast<long>(q.integer(2));
+        e.rounds = static_cast<long>(q.integer(3));
+        e.finished = q.integer(4) != 0;
+        e.date = q.text(5);
+        return e;
+    }
+    void exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            const std::string why = err != nullptr ? err : "error";
+            sqlite3_free(err);
+            throw store_error("SQLite: " + why);
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<store> open_sqlite(const std::string& file) { return std::make_unique<sqlite_store>(file); }
+
+std::unique_ptr<store> open_store(const std::string& where) {
+    if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) return open_postgres(where);
+    return open_sqlite(where);
+}
+
+}  // namespace board
