@@ -1,0 +1,361 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace board_test {
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+// Every spawn in one place: argv[0] is the program's path; out_fd and
+// err_fd become its stdout and stderr; dir its working folder ("" to keep
+// ours); env is added to ours.
+pid_t spawn(const std::vector<std::string>& argv, int out_fd, int err_fd, const std::string& dir,
+            const std::vector<std::string>& env) {
+    std::vector<std::string> env_all;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& mine : env) {
+            if (entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1)) replaced = true;
+        }
+        if (!replaced) env_all.push_back(entry);
+    }
+    env_all.insert(env_all.end(), env.begin(), env.end());
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env_all) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+long field(const json& j, const char* name) {
+    const auto it = j.find(name);
+    return it != j.end() && it->is_number_integer() ? it->get<long>() : 0;
+}
+
+}  // namespace
+
+scratch_dir::scratch_dir(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+    path_ = pattern;
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+}
+
+int run_program(const std::vector<std::string>& argv, const std::string& out_file,
+                const std::vector<std::string>& env) {
+    const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    const pid_t pid = spawn(argv, fd, fd, "", env);
+    close(fd);
+    return pid < 0 ? -1 : wait_for(pid);
+}
+
+void read_players_game(const std::string& log, native_game* g) {
+    std::istringstream in(log);
+    long rounds = 0;
+    for (std::string line; std::getline(in, line);) {
+        const json j = json::parse(line, nullptr, false);
+        if (!j.is_object() || !j.contains("event")) continue;
+        const std::string event = j["event"].get<std::string>();
+        if (event == "start_room" && field(j, "is_new") == 1) ++rounds;
+        if (event != "game_end") continue;
+        if (field(j, "demo") == 1) {
+            rounds = 0;
+            continue;
+        }
+        g->ended = true;
+        g->score = field(j, "score");
+        g->finished = field(j, "finished") == 1;
+        g->practice = field(j, "practice") == 1;
+        g->end_tick = field(j, "tick");
+        g->rounds = rounds;
+        return;
+    }
+}
+
+native_game play_native(const std::string& input, long frames) {
+    scratch_dir dir("board-native");
+    write_text(dir.file("keys.txt"), input);
+    const int out = open(dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    // In a folder of its own: the game keeps its files in the working folder.
+    const pid_t pid = spawn({BRAMBLEJACK_BINARY, "--headless", "--data", BRAMBLEJACK_DATA_FILE, "--input", "keys.txt",
+                             "--record", "rec.txt", "--log", "run.log", "--frames", std::to_string(frames)},
+                            out, out, dir.path(), {});
+    close(out);
+    native_game g;
+    g.status = pid < 0 ? -1 : wait_for(pid);
+    g.record = read_text(dir.file("rec.txt"));
+    g.log = read_text(dir.file("run.log"));
+    read_players_game(g.log, &g);
+    return g;
+}
+
+std::string short_game_keys(unsigned long seed) {
+    return "seed " + std::to_string(seed) +
+           "\n300 tap Enter\n500 down Left\n530 up Left\n540 tap Space\n";
+}
+
+std::string replace_line(const std::string& text, const std::string& line, const std::string& with) {
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text.compare(at, line.size(), line) == 0 &&
+            (at + line.size() == text.size() || text[at + line.size()] == '\n')) {
+            return text.substr(0, at) + with + text.substr(at + line.size());
+        }
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    ADD_FAILURE() << "no line '" << line << "' in\n" << text;
+    return text;
+}
+
+board_process::~board_process() {
+    if (pid_ > 0) kill_now();
+}
+
+bool board_process::start(const std::string& db, const std::string& folder, const std::vector<std::string>& extra) {
+    std::vector<std::string> argv = {BOARD_BINARY, "--host", "127.0.0.1", "--port", "0", "--db", db,
+                                     "--game", BRAMBLEJACK_BINARY, "--data", BRAMBLEJACK_DATA_FILE,
+                                     // Well past the longest game here; a game that never ends
+                                     // is given up on sooner.
+                                     "--tick-limit", "30000"};
+#ifdef BRAMBLEJACK_SANITIZE
+    // The sanitized game maps far more than the board's usual limit.
+    argv.insert(argv.end(), {"--memory-limit", "0"});
+#endif
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    static int started = 0;
+    err_file_ = folder + "/board-" + std::to_string(getpid()) + "-" + std::to_string(++started) + ".err";
+    const int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int out[2];
+    if (err < 0 || pipe2(out, O_CLOEXEC) != 0) {
+        error_ = "cannot make the board's output files";
+        return false;
+    }
+    // Its scratch folder (of the games it plays) in ours: left behind by a
+    // SIGKILL, it goes with the test's.
+    pid_ = spawn(argv, out[1], err, "", {"TMPDIR=" + folder});
+    close(out[1]);
+    close(err);
+    if (pid_ < 0) {
+        close(out[0]);
+        error_ = "cannot start " + argv[0];
+        return false;
+    }
+    // "bramblejack-board: http://127.0.0.1:PORT/ (...)"
+    const std::regex ready(R"(bramblejack-board: http://127\.0\.0\.1:([0-9]+)/ )");
+    std::string text;
+    const auto deadline = clock_type::now() + std::chrono::seconds(120);
+    std::smatch m;
+    while (!std::regex_search(text, m, ready) && clock_type::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 500) <= 0) continue;
+        char buffer[512];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    if (m.empty()) {
+        error_ = "the board never said where it listens; stdout: " + text + "; stderr: " + stderr_text();
+        kill_now();
+        return false;
+    }
+    port_ = std::stoi(m[1].str());
+    return true;
+}
+
+std::string board_process::stderr_text() const { return read_text(err_file_); }
+
+httplib::Client board_process::client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_connection_timeout(30, 0);
+    c.set_read_timeout(300, 0);
+    c.set_write_timeout(60, 0);
+    return c;
+}
+
+bool board_process::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const pid_t got = waitpid(pid_, &status, WNOHANG);
+    if (got == pid_) pid_ = -1;
+    return pid_ > 0;
+}
+
+void board_process::kill_now() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    wait_for(pid_);
+    pid_ = -1;
+}
+
+int board_process::stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    const auto deadline = clock_type::now() + std::chrono::minutes(2);
+    while (clock_type::now() < deadline) {
+        int status = 0;
+        const pid_t got = waitpid(pid_, &status, WNOHANG);
+        if (got == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the board did not stop on SIGTERM within two minutes";
+    kill_now();
+    return -1;
+}
+
+reply to_reply(const httplib::Result& r) {
+    reply out;
+    if (!r) {
+        out.error = httplib::to_string(r.error());
+        return out;
+    }
+    out.status = r->status;
+    out.body = r->body;
+    out.content_type = r->get_header_value("Content-Type");
+    out.j = json::parse(out.body, nullptr, false);
+    return out;
+}
+
+reply post_record(httplib::Client& c, const std::string& query, const std::string& record) {
+    return to_reply(c.Post("/api/games" + query, record, "text/plain"));
+}
+
+std::string name_query(const std::string& name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "?name=";
+    for (const char ch : name) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (std::isalnum(u) != 0) {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
+reply get(httplib::Client& c, const std::string& path) { return to_reply(c.Get(path)); }
+
+json listing(httplib::Client& c) {
+    const reply r = get(c, "/api/top?n=1000");
+    EXPECT_EQ(r.status, 200) << r.error << r.body;
+    EXPECT_TRUE(r.j.is_array()) << r.body;
+    return r.j.is_array() ? r.j : json::array();
+}
+
+namespace {
+
+struct sqlite_file {
+    sqlite3* db = nullptr;
+    explicit sqlite_file(const std::string& file) {
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot open " << file << ": " << (db != nullptr ? sqlite3_errmsg(db) : "?");
+        }
+        sqlite3_busy_timeout(db, 30000);
+    }
+    ~sqlite_file() { sqlite3_close(db); }
+    // Every row of the answer, its columns joined by tabs.
+    std::string query(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+            return out;
+        }
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+                out += (i > 0 ? "\t" : "") + std::string(t != nullptr ? t : "NULL");
+            }
+            out += "\n";
+        }
+        if (rc != SQLITE_DONE) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+        sqlite3_finalize(s);
+        return out;
+    }
+};
+
+}  // namespace
+
+std::string table_dump(const std::string& db_file) {
+    return sqlite_file(db_file).query(
+        "SELECT id, hash, name, score, rounds, finished, created, record FROM entries ORDER BY id");
+}
+
+std::string integrity_check(const std::string& db_file) {
+    return sqlite_file(db_file).query("PRAGMA integrity_check");
+}
+
+long duplicate_hashes(const std::string& db_file) {
+    return std::stol(sqlite_file(db_file).query("SELECT count(*) - count(DISTINCT hash) FROM entries"));
+}
+
+}  // namespace board_test
