@@ -24,13 +24,15 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return out;
 }
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 std::vector<std::string_view> words_of(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && blank(line[i])) ++i;
         const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        while (i < line.size() && !blank(line[i])) ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
     return out;
