@@ -1,7 +1,8 @@
 // The page around the game: its command line and files, the sound hint,
 // fullscreen, replays in and out, the menu with the top ten's file, the
 // game held while nobody can see it, the service worker that keeps the site
-// for offline play, and the exit text when the game quits.
+// for offline play, and the exit text when the game quits. The shared top
+// ten is board.js's.
 'use strict';
 
 (function () {
@@ -15,6 +16,7 @@
   const canvas = $('canvas');
   const said = [];
   const touch = window.touch;
+  const board = window.board;
 
   // The build this page belongs to: each of its files is asked for by it,
   // so the service worker never hands it another build's.
@@ -89,10 +91,18 @@
       status(note);
       $('save').hidden = false;
       canvas.focus();
+      // A replay that could not be fetched left a game of the player's own.
+      board.start({ watching: args.includes('--input'), hold, canvas });
     },
     onFileSaved: store,
-    onTick: touch.onTick,
-    onTextEntry: touch.onTextEntry,
+    onTick(tick) {
+      touch.onTick(tick);
+      board.onTick(tick);
+    },
+    onTextEntry(open, maxLength) {
+      touch.onTextEntry(open, maxLength);
+      board.onTextEntry(open);
+    },
     onExit() { gameOver(); },
     onAbort(what) { gameOver('The game stopped: ' + what); },
   };
@@ -120,13 +130,14 @@
     window.addEventListener(what, soundOn, { capture: true, once: true });
   }
 
-  // The page holds the game while its tab is hidden and while its menu is
-  // open: no tick passes, and the sound stops. It is the page's hold, not
+  // The page holds the game while its tab is hidden and while its menu (or
+  // the shared top ten, over the page) is open: no tick passes, and the
+  // sound stops. It is the page's hold, not
   // the game's Pause key, so nothing of it enters the record.
   const menu = $('menu');
   let soundHeld = false;
   function hold() {
-    const held = document.hidden || !menu.hidden;
+    const held = document.hidden || !menu.hidden || board.covers();
     if (held === Boolean(window.Module.held)) return;
     window.Module.held = held;
     const ctx = audio();
@@ -147,18 +158,22 @@
   document.addEventListener('visibilitychange', hold);
 
   // Keys the game uses must not scroll the page or leave it; while the menu
-  // is open they are the menu's.
+  // (or the shared top ten over the page) is open they are its own, and in
+  // the page's own fields they are the field's.
   const pageKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'Backspace',
                             'PageUp', 'PageDown', 'Home', 'End', 'Tab', 'F1', 'F3', 'F10']);
   for (const type of ['keydown', 'keyup']) {
     window.addEventListener(type, (e) => {
-      if (!menu.hidden) {
-        if (type === 'keydown' && e.key === 'Escape') closeMenu();
+      if (!menu.hidden || board.covers()) {
+        if (type === 'keydown' && e.key === 'Escape') {
+          if (!menu.hidden) closeMenu();
+          else board.close();
+        }
         e.stopPropagation();
         return;
       }
       if (type === 'keydown' && $('over').hidden && pageKeys.has(e.key) &&
-          !(e.target instanceof HTMLInputElement)) {
+          !(e.target instanceof Element && e.target.closest('input, form'))) {
         e.preventDefault();
       }
     }, { capture: true });

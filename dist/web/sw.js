@@ -81,6 +81,9 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET') return;
   const url = new URL(request.url);
   if (url.origin !== self.location.origin) return;
+  // The shared top ten's API (a board serving this site) changes with every
+  // game sent: always the network's, never kept.
+  if (url.pathname.includes('/api/')) return;
   if (request.mode === 'navigate') {
     event.respondWith(page(request));
   } else if (FILES.some((f) => here(f) === url.origin + url.pathname)) {

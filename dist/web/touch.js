@@ -121,8 +121,12 @@ window.touch = (function () {
     layout();
   }, true);
 
+  // Whoever lays out more of the page around the picture, before it is measured.
+  const before = [];
+
   function layout() {
     root.classList.toggle('touch', shown);
+    for (const f of before) f();
     layer.hidden = !shown;
     if (!shown) {
       for (const el of [canvas, bar]) el.removeAttribute('style');
@@ -245,7 +249,7 @@ window.touch = (function () {
     return control ? { keys: [control.dataset.key], pad: false } : NONE;
   }
 
-  const pagePart = (target) => target instanceof Element && target.closest('#menu, #entry, #over, #bar');
+  const pagePart = (target) => target instanceof Element && target.closest('#menu, #entry, #over, #bar, #board');
 
   function onTouch(e) {
     if (e.type === 'touchstart' && !shown && !pagePart(e.target)) setShown(true);
@@ -254,7 +258,10 @@ window.touch = (function () {
     for (const t of e.changedTouches) {
       const was = fingers.get(t.identifier);
       const ended = e.type === 'touchend' || e.type === 'touchcancel';
-      const now = ended ? NONE : keysAt(t.clientX, t.clientY, was !== undefined && was.pad);
+      // A finger that came down on the page's own parts (over the controls,
+      // as a panel may be) presses nothing of the game.
+      const now = ended || (was === undefined && pagePart(t.target)) ? NONE :
+        keysAt(t.clientX, t.clientY, was !== undefined && was.pad);
       if (was !== undefined || now.keys.length > 0 || now.pad) ours = true;
       setFinger(t.identifier, now);
     }
@@ -389,5 +396,7 @@ window.touch = (function () {
     shown: () => shown,
     // The page lets go of every finger when it holds the game.
     releaseAll,
+    relayout: layout,
+    beforeLayout: (f) => before.push(f),
   };
 })();
