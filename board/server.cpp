@@ -130,6 +130,14 @@ struct board_server::impl {
                     return httplib::Server::HandlerResponse::Handled;
                 }
             }
+            // httplib reads a body sent in chunks whole, to no limit: only a
+            // body of a stated length is held to max_record. Refused here,
+            // before any of it is read (what follows on the connection is
+            // refused as requests that make no sense, until it closes).
+            if (req.has_header("Transfer-Encoding")) {
+                refuse(res, 411, "send the record with its length (Content-Length), not in chunks");
+                return httplib::Server::HandlerResponse::Handled;
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         });
         // Every refusal says why, as JSON, whoever made it (httplib or us).
