@@ -165,6 +165,25 @@ TEST_F(Replay, ARecordedRunPlaysAgainTheSame) {
     EXPECT_EQ(file("other.log"), file("first.log"));
 }
 
+TEST_F(Replay, AGamePlayedWithoutTheSoundCardPlaysAgainWithoutIt) {
+    // The card's effects hold the game while they play, so the same keys
+    // make another game without it: the record says so, and its replay
+    // takes the speaker by itself.
+    write_raw(dir + "/keys.txt", "seed 4320000\n300 tap Enter\n500 down Left\n530 up Left\n540 tap Space\n");
+    auto r = play({"--pc-speaker", "--input", "keys.txt", "--frames", "3100", "--log", "speaker.log",
+                   "--record", "game.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_line(lines_of(file("game.txt")), "# sound pc-speaker")) << file("game.txt");
+    r = play({"--input", "keys.txt", "--frames", "3100", "--log", "card.log", "--record", "card.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(file("card.log"), file("speaker.log")) << "the card makes no difference here";
+    EXPECT_FALSE(has_line(lines_of(file("card.txt")), "# sound pc-speaker"));
+    r = play({"--input", "game.txt", "--frames", "3100", "--log", "again.log", "--record", "again.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("again.log"), file("speaker.log"));
+    EXPECT_EQ(file("again.txt"), file("game.txt"));
+}
+
 TEST_F(Replay, AControllerThereAtTheStartIsThereForTheGamesFirstRead) {
     // A controller plugged in before the game started, its stick resting
     // off the middle: the record begins with the game's first read, and a

@@ -186,6 +186,7 @@ void start_audio(bool pc_speaker) {
     started_kit = new audio_kit(false);
     const bool output = platform::open_audio(pull_started_kit);
     started_kit->set_card(output && !pc_speaker);
+    if (!output || pc_speaker) platform::note_no_sound_card();
     // Headless without --wav, or on a device that drops what it gets, nobody
     // listens: the chips need make no samples.
     started_kit->set_heard(platform::audio_heard());

@@ -39,6 +39,7 @@ void write_wav_header(std::FILE* f, uint64_t frames) {
 std::FILE* event_log = nullptr;
 std::FILE* record = nullptr;
 pad_reading recorded_pad;  // the controller as the record last wrote it
+bool record_says_speaker = false;
 
 }  // namespace
 
@@ -63,6 +64,7 @@ void open_record(uint32_t start_hundredths) {
         return;
     }
     write_provenance(record);
+    record_says_speaker = false;
     std::fprintf(record, "seed %u\n", static_cast<unsigned>(start_hundredths));
     recorded_pad = {};
     std::fflush(record);
@@ -129,6 +131,13 @@ void finish_wav() {
 namespace platform {
 
 using namespace detail;
+
+void note_no_sound_card() {
+    if (record == nullptr || record_says_speaker) return;
+    record_says_speaker = true;
+    std::fputs("# sound pc-speaker\n", record);
+    std::fflush(record);
+}
 
 bool event_log_open() { return event_log != nullptr; }
 

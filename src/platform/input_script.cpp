@@ -148,6 +148,7 @@ void read_provenance(const std::string& comment, input_script* script) {
     if (w.size() == 3 && w[0] == "data" && w[1] == "crc32" && script->data_checksum.empty()) {
         script->data_checksum = w[1] + " " + w[2];
     }
+    if (w.size() == 2 && w[0] == "sound" && w[1] == "pc-speaker") script->pc_speaker = true;
 }
 
 }  // namespace

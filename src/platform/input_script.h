@@ -11,7 +11,8 @@
 //
 // A record made by the game starts with two comments, read back here: the
 // version that made it ("# bramblejack 1.0.0") and the data archive's
-// checksum ("# data crc32 1a2b3c4d").
+// checksum ("# data crc32 1a2b3c4d"); and "# sound pc-speaker" when it was
+// played without the sound card, which waits otherwise for its effects.
 //
 // KEY is a name (Esc, Enter, Space, Backspace, Left, Right, Up, Down, Alt,
 // Ctrl, Shift, F1..F12, Pause, A..Z, 0..9), a decimal scan code 1..127, or
@@ -54,6 +55,7 @@ struct input_script {
     uint32_t seed = 0;
     std::string version;        // from "# bramblejack VERSION", if any
     std::string data_checksum;  // from "# data crc32 HEX", if any
+    bool pc_speaker = false;    // "# sound pc-speaker": played without the sound card
 };
 
 // Looks a key name (case-insensitive) or decimal code up; false if unknown.

@@ -50,6 +50,9 @@ using namespace detail;
 void start(const config& c, const input_script* s) {
     cfg = c;
     script = s != nullptr ? *s : input_script{};
+    // The sound card's effects hold the game for as long as they play: a
+    // record made without it plays the same game only without it.
+    if (script.pc_speaker) cfg.pc_speaker = true;
     next_script_event = 0;
     ticks = 0;
     tick_sampled = -1;

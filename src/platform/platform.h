@@ -135,6 +135,9 @@ void lock_audio();
 void unlock_audio();
 // --pc-speaker: no sound card, only the speaker.
 bool pc_speaker_only();
+// The game starts its sound without the card: a record says so, so that its
+// replay plays without it too.
+void note_no_sound_card();
 
 // Converts colour indices through a 6-bit colour table into 0xAARRGGBB.
 void convert_screen(const uint8_t* pixels, const uint8_t* dac, uint32_t* out);
