@@ -91,7 +91,17 @@ std::string game_part(std::string_view record, long end_tick) {
     std::string out;
     for (const std::string_view line : lines_of(record)) {
         const auto words = words_of(line);
-        if (words.empty() || words[0].front() == '#') continue;
+        if (words.empty()) continue;
+        // Played without the sound card it is another game (the game reads
+        // this comment, and the part keeps it in a form of its own).
+        const bool speaker = words.back() == "pc-speaker" &&
+                             ((words.size() == 3 && words[0] == "#" && words[1] == "sound") ||
+                              (words.size() == 2 && words[0] == "sound"));
+        if (speaker) {
+            out += "sound pc-speaker\n";
+            continue;
+        }
+        if (words[0].front() == '#') continue;
         long tick = 0;
         if (words[0] != "seed" && (!whole_number(words[0], &tick) || tick > end_tick)) continue;
         for (std::size_t i = 0; i < words.size(); ++i) {

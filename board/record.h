@@ -18,8 +18,8 @@ struct record_head {
 std::string precheck(std::string_view record, long tick_limit, record_head* head);
 
 // The lines that can change the game up to and including end_tick, each in
-// one spelling: the seed and the events of those ticks, comments and spacing
-// left out. Two records that play the same game this far give the same text.
+// one spelling: the seed, whether the sound card was there, and the events
+// of those ticks, other comments and spacing left out. Two records that play the same game this far give the same text.
 std::string game_part(std::string_view record, long end_tick);
 
 // SHA-256 of the text, in hex.
