@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include <sys/socket.h>
+
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -80,6 +82,7 @@ struct board_server::impl {
     std::unique_ptr<store> db;
     httplib::Server http;
     int port = -1;
+    int listener = -1;  // the listening socket, once bound
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -95,6 +98,13 @@ struct board_server::impl {
         http.set_read_timeout(static_cast<time_t>(c.read_timeout), 0);
         http.set_write_timeout(10, 0);
         http.set_keep_alive_timeout(5);
+        // httplib's own options add SO_REUSEPORT, which lets a second board
+        // bind the same port and take half the first one's clients.
+        http.set_socket_options([this](socket_t sock) {
+            const int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            listener = sock;
+        });
         routes();
         for (long i = 0; i < c.workers; ++i) workers.emplace_back([this] { work(); });
     }
@@ -329,6 +339,9 @@ int board_server::bind() {
     } else {
         p_->port = p_->http.bind_to_port(p_->c.host, p_->c.port) ? p_->c.port : -1;
     }
+    // httplib listens with a backlog of 5: clients that connect together
+    // beyond it had their connections reset (syncookies), before a word.
+    if (p_->port >= 0) ::listen(p_->listener, SOMAXCONN);
     return p_->port;
 }
 
