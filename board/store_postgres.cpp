@@ -14,7 +14,8 @@ namespace {
 // Servers that share the table may start together: the schema is made
 // under an advisory lock, by one of them at a time.
 constexpr long long kSchemaLock = 0x6272616d626c65LL;
-constexpr const char* kSchema =
+// One statement at a time: PQexecParams takes no more.
+constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS entries ("
     " id BIGSERIAL PRIMARY KEY,"
     " hash TEXT NOT NULL UNIQUE,"
@@ -23,8 +24,8 @@ constexpr const char* kSchema =
     " rounds INTEGER NOT NULL,"
     " finished BOOLEAN NOT NULL,"
     " created TIMESTAMPTZ NOT NULL DEFAULT now(),"
-    " record TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS entries_rank ON entries (score DESC, id);";
+    " record TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS entries_rank ON entries (score DESC, id)"};
 
 struct result {
     PGresult* r;
@@ -45,7 +46,7 @@ public:
     explicit postgres_store(std::string url) : url_(std::move(url)) {
         auto c = connect();
         run(c.get(), "SELECT pg_advisory_lock(" + std::to_string(kSchemaLock) + ")");
-        run(c.get(), kSchema);
+        for (const char* statement : kSchema) run(c.get(), statement);
         run(c.get(), "SELECT pg_advisory_unlock(" + std::to_string(kSchemaLock) + ")");
         idle_.push_back(std::move(c));
     }
