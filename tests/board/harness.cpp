@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -17,10 +19,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/script_keys.h"
 
 extern char** environ;
 
@@ -308,6 +315,86 @@ json listing(httplib::Client& c) {
     EXPECT_EQ(r.status, 200) << r.error << r.body;
     EXPECT_TRUE(r.j.is_array()) << r.body;
     return r.j.is_array() ? r.j : json::array();
+}
+
+const std::vector<varied_game>& varied_games(int n) {
+    static std::mutex mutex;
+    static std::map<int, std::vector<varied_game>> made;
+    std::lock_guard lock(mutex);
+    if (const auto it = made.find(n); it != made.end()) return it->second;
+    std::vector<varied_game> out(static_cast<std::size_t>(n));
+    std::atomic<int> next{0};
+    std::vector<std::thread> players;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+        players.emplace_back([&] {
+            for (int i; (i = next++) < n;) {
+                // Each its own seed; Round 1's demo script begun a tick or
+                // two apart, and given up after its first 1 to 27 presses.
+                const std::string script = round_script_keys(1, 450 + i % 5);
+                std::size_t cut = 0;
+                for (int lines = 2 * (1 + i * 7 % 27); lines > 0 && cut < script.size(); --lines) {
+                    cut = script.find('\n', cut) + 1;
+                }
+                const native_game g = play_native(
+                    "seed " + std::to_string(4320000 + i) + "\n300 tap Enter\n" + script.substr(0, cut), 8000);
+                char name[16];
+                std::snprintf(name, sizeof name, "Game%03d", i);
+                out[static_cast<std::size_t>(i)] = {name, g.record, g.ended ? g.score : -1, g.rounds};
+            }
+        });
+    }
+    for (auto& p : players) p.join();
+    return made.emplace(n, std::move(out)).first->second;
+}
+
+void check_varied_games(const std::vector<varied_game>& games) {
+    std::set<long> scores;
+    for (const auto& g : games) {
+        ASSERT_GE(g.score, 0) << g.name << " never ended natively:\n" << g.record;
+        scores.insert(g.score);
+    }
+    // Else an entry listed under another's name could pass unseen.
+    ASSERT_GE(scores.size(), std::min<std::size_t>(5, games.size() / 4));
+}
+
+reply send_game(httplib::Client& c, const varied_game& g) {
+    const auto give_up = clock_type::now() + std::chrono::minutes(5);
+    for (;;) {
+        reply r = post_record(c, name_query(g.name), g.record);
+        if (r.status != 503 || clock_type::now() > give_up) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+void expect_listed_once(const json& table, const std::vector<varied_game>& games) {
+    std::map<std::string, const varied_game*> by_name;
+    for (const auto& g : games) by_name[g.name] = &g;
+    std::set<std::string> names;
+    std::set<long long> ids;
+    long last_score = -1;
+    long long last_id = -1;
+    long place = 0;
+    for (const auto& e : table) {
+        const std::string name = e.value("name", std::string());
+        const long long id = e.value("id", -1LL);
+        const long score = e.value("score", -1L);
+        EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
+        EXPECT_TRUE(ids.insert(id).second) << "id " << id << " is listed twice";
+        EXPECT_EQ(e.value("place", 0L), ++place) << e.dump();
+        if (last_score >= 0) {
+            EXPECT_TRUE(score < last_score || (score == last_score && id > last_id)) << e.dump();
+        }
+        last_score = score;
+        last_id = id;
+        const auto it = by_name.find(name);
+        if (it == by_name.end()) {
+            ADD_FAILURE() << "an entry no one sent: " << e.dump();
+            continue;
+        }
+        EXPECT_EQ(score, it->second->score) << e.dump();
+        EXPECT_EQ(e.value("rounds", -1L), it->second->rounds) << e.dump();
+    }
+    EXPECT_EQ(names.size(), games.size());
 }
 
 namespace {

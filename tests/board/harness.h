@@ -115,6 +115,29 @@ reply get(httplib::Client& c, const std::string& path);
 // GET /api/top?n=1000: the whole table as the board lists it.
 json listing(httplib::Client& c);
 
+// Many honest games that differ, for loads: each with a name of its own
+// ("Game000" on), so that an entry says whose it is, and the figures the
+// native game gives it.
+struct varied_game {
+    std::string name;
+    std::string record;
+    long score = -1;  // -1: no game ended natively
+    long rounds = 0;
+};
+// The first n of them, played natively on every core (once a process).
+const std::vector<varied_game>& varied_games(int n);
+// Fails the test unless every one ended and their scores differ enough to
+// tell one entry from another.
+void check_varied_games(const std::vector<varied_game>& games);
+
+// A POST of the game under its name, tried again shortly while the board
+// says it is busy (503), for up to five minutes.
+reply send_game(httplib::Client& c, const varied_game& g);
+
+// The table as listed is these games, each once with its game's figures,
+// in places 1, 2, ... by score and then by id.
+void expect_listed_once(const json& table, const std::vector<varied_game>& games);
+
 // The board's SQLite file, read with SQLite itself: every row, all columns,
 // in id order, as text; and PRAGMA integrity_check's answer.
 std::string table_dump(const std::string& db_file);
