@@ -52,30 +52,42 @@ window.board = (function () {
   const fitsBeside = () => !root.classList.contains('touch') &&
     window.innerWidth - parseFloat(getComputedStyle(root).fontSize) * PANEL_EM >= BESIDE_MIN_WIDTH;
 
+  let narrowed = false;  // the picture has made room for the panel
+
+  // Returns whether the picture's room changed.
   function place() {
     beside = fitsBeside();
-    root.classList.toggle('board-beside', !panel.hidden && beside);
+    const narrow = !panel.hidden && beside;
+    root.classList.toggle('board-beside', narrow);
     root.classList.toggle('board-over', !panel.hidden && !beside);
     if (over !== (!panel.hidden && !beside)) {
       over = !over;
       page.hold();
     }
+    const changed = narrow !== narrowed;
+    narrowed = narrow;
+    return changed;
+  }
+
+  // The game hears of a new size only when the panel takes room from the
+  // picture or gives it back: a held game would not draw again over a
+  // cleared canvas.
+  function toggle(show) {
+    panel.hidden = !show;
+    opener.setAttribute('aria-expanded', String(show));
+    if (place()) window.touch.relayout();
   }
 
   function open() {
     if (!answered) return;
-    panel.hidden = false;
-    opener.setAttribute('aria-expanded', 'true');
     opener.classList.remove('offer');
-    window.touch.relayout();
+    toggle(true);
     refresh();
   }
 
   function close() {
     if (panel.hidden) return;
-    panel.hidden = true;
-    opener.setAttribute('aria-expanded', 'false');
-    window.touch.relayout();
+    toggle(false);
     page.canvas.focus();
   }
 

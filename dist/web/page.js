@@ -50,9 +50,15 @@
     }
   }
 
+  // Whether the replay plays a game (it has keys or a controller in it),
+  // rather than only setting the time of day for the player's own.
+  let watching = false;
+  const playsAGame = (text) => /^[ \t]*\d+[ \t]/m.test(text);
+
   function loadReplay() {
     if (dropped !== null) {
       FS.writeFile(REPLAY, dropped);
+      watching = playsAGame(dropped);
       return;
     }
     if (!replayUrl) return;
@@ -62,7 +68,10 @@
         if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
         return r.text();
       })
-      .then((text) => FS.writeFile(REPLAY, text))
+      .then((text) => {
+        FS.writeFile(REPLAY, text);
+        watching = playsAGame(text);
+      })
       .catch((e) => {
         note = 'The replay could not be fetched (' + e.message + '): a new game instead.';
         args.splice(args.indexOf('--input'), 2);
@@ -91,8 +100,7 @@
       status(note);
       $('save').hidden = false;
       canvas.focus();
-      // A replay that could not be fetched left a game of the player's own.
-      board.start({ watching: args.includes('--input'), hold, canvas });
+      board.start({ watching, hold, canvas });
     },
     onFileSaved: store,
     onTick(tick) {

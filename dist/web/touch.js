@@ -110,10 +110,27 @@ window.touch = (function () {
   // own resize events are the page's: the game hears of one only when the
   // canvas is ready for it.
   function tellGame() {
+    // A new size clears the canvas, and a game the page holds (under the
+    // menu or the shared top ten, say) draws nothing until it goes on: what
+    // it showed is put back, at the new size, until then.
+    const ctx = window.Module && window.Module.held ? canvas.getContext('2d') : null;
+    let kept = null;
+    if (ctx && canvas.width > 0 && canvas.height > 0) {
+      kept = document.createElement('canvas');
+      kept.width = canvas.width;
+      kept.height = canvas.height;
+      kept.getContext('2d').drawImage(canvas, 0, 0);
+    }
     const transform = canvas.style.transform;
     canvas.style.transform = 'none';
     window.dispatchEvent(new Event('resize'));
     canvas.style.transform = transform;
+    if (kept) {
+      const k = Math.min(canvas.width / kept.width, canvas.height / kept.height);
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(kept, (canvas.width - kept.width * k) / 2, (canvas.height - kept.height * k) / 2,
+                    kept.width * k, kept.height * k);
+    }
   }
   window.addEventListener('resize', (e) => {
     if (!e.isTrusted) return;

@@ -21,11 +21,13 @@ fi
 . "$src/tests/web/web_test.sh"
 
 # A game of the native game's, for the entry named with markup.
-printf '%s\n' "seed 4320000" "300 tap Enter" "500 down Left" "530 up Left" "540 tap Space" >"$work/keys.txt"
-game --input keys.txt --record markup.txt --frames 3200
-grep -q '^seed 4320000$' "$work/markup.txt" || fail "the native game recorded no game for the markup entry"
+printf '%s\n' "seed 1" "300 tap Enter" "500 down Left" "530 up Left" "540 tap Space" >"$work/keys.txt"
+game --input keys.txt --record markup.txt --log markup.log --frames 2500
+grep -q '"event":"game_end"' "$work/markup.log" || fail "the native game did not end the game for the markup entry"
 
+# The site, and the start time of the game the page plays and sends.
 cp -r "$wasm/site" "$work/site"
+echo "seed 4320000" >"$work/site/seed.txt"
 rm -rf "$out"
 node "$src/tests/web/board_test.mjs" "$native/bramblejack-board" "$work/site" "$work" "$out" "$work/markup.txt"
 

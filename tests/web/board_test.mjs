@@ -20,7 +20,7 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { eventLog, fail, gameFile, launch, sleep, started, tap, waitForEvent } from './common.mjs';
+import { atTick, eventLog, fail, gameFile, launch, screenOf, sleep, started, tap, waitForEvent } from './common.mjs';
 
 const [boardBinary, site, work, out, markupRecord] = process.argv.slice(2);
 mkdirSync(out, { recursive: true });
@@ -100,25 +100,26 @@ try {
     .catch(() => fail('the bar shows no shared top ten with a board serving the page'));
   if (await shown(page, '#board')) fail('the shared top ten is open before any game');
   const wholeCanvas = await rectOf(page, '#canvas');
+  // A game at a known time of day (a replay of nothing but the start time,
+  // which the page plays as the player's own game), whose keys, each at its
+  // tick, score: so the game's own top ten asks for a name.
+  await page.goto(new URL('index.html?replay=seed.txt', url).href);
+  await started(page);
   await watchPrompt(page);
-  await startGame(page);
-  // Shots from a few places until one scores, so that the game enters the
-  // game's own top ten; then the hero stands until the balls end the game.
-  for (let i = 0; i < 12 && (await logEvents(page, 'score_at')).length === 0; ++i) {
-    await tap(page, i % 4 < 2 ? 'ArrowLeft' : 'ArrowRight', 250);
-    await tap(page, 'Space');
-    await sleep(700);
+  for (const [tick, key, down] of [[300, 'Enter', true], [302, 'Enter', false], [500, 'ArrowLeft', true],
+                                   [530, 'ArrowLeft', false], [540, 'Space', true], [542, 'Space', false]]) {
+    await atTick(page, tick, () => (down ? page.keyboard.down(key) : page.keyboard.up(key)));
   }
-  if ((await logEvents(page, 'score_at')).length === 0) fail('no shot scored:\n' + await eventLog(page));
   await waitForEvent(page, 'game_end', 300000).catch(() => fail('the game did not end'));
   await page.waitForFunction(() => window.promptOpened, { timeout: 20000 })
-    .catch(() => fail('the game did not ask for a name'));
+    .catch(async () => fail('the game did not ask for a name:\n' + await eventLog(page)));
   if (await shown(page, '#board-send')) fail('the page offered to send while the game asked for a name');
   await page.keyboard.type('pat', { delay: 120 });
   await tap(page, 'Enter');
   await waitForEvent(page, 'high_score', 10000).catch(() => fail('no high_score after the name'));
   const end = await firstGameEnd(page);
   const score = JSON.parse(end).score;
+  if (score === 0) fail('the game scored nothing: ' + end);
   await page.waitForFunction(() => !document.getElementById('board-send').hidden, { timeout: 20000 })
     .catch(() => fail('the page did not offer to send the game'));
   const offer = await text(page, '#board-game');
@@ -185,6 +186,8 @@ try {
     .catch(async () => fail('the second game was not sent: ' + await text(page, '#board-said')));
   const after = await gameFile(page, '/tmp/game.txt');
   if (after !== before) fail(`the name typed reached the game's record:\n${after.slice(before.length)}`);
+  await page.waitForFunction(() => document.querySelector('#board-list tr.mine'), { timeout: 10000 })
+    .catch(() => fail('the list does not show the second game sent'));
   const dot = (await rows(page)).find((r) => r.mine);
   const escEnd = JSON.parse(await firstGameEnd(page));
   if (!dot || dot.name !== 'Dot x' || dot.score !== escEnd.score) {
@@ -259,6 +262,11 @@ try {
     if (box.left < 0 || box.top < 0 || box.right > viewport.width + 0.5 || box.bottom > viewport.height + 0.5) {
       fail(`${shot}: the panel leaves the screen: ${JSON.stringify(box)}`);
     }
+    // The held game draws nothing new, turned or not: its picture stays.
+    const under = await screenOf(phone);
+    let lit = 0;
+    for (let i = 0; i < under.length; i += 3) if (under[i] + under[i + 1] + under[i + 2] > 0) ++lit;
+    if (lit < 0.5 * under.length / 3) fail(`${shot}: the picture under the panel is gone (${lit} pixels lit)`);
     await phone.screenshot({ path: join(out, shot) });
   }
   await phone.tap('#board-close');

@@ -169,3 +169,31 @@ export async function waitForExit(page, ms, what) {
          await page.$eval('#status', (s) => s.textContent));
   }
 }
+
+// Holds the game just before `tick` with the page's own hold (the one a
+// hidden tab gets, which no record sees), does `act`, and lets go: what
+// `act` touches reaches the game in exactly that tick, however busy the
+// machine.
+export async function atTick(page, tick, act) {
+  const now = await page.evaluate((t) => {
+    if (!window.holdHooked) {
+      const tickHook = window.Module.onTick;
+      window.Module.onTick = (n) => {
+        tickHook(n);
+        if (n === window.holdAt - 1) window.Module.held = true;
+      };
+      window.holdHooked = true;
+    }
+    window.holdAt = t;
+    return window.Module.ticks;
+  }, tick);
+  if (now >= tick - 1) fail(`the game was at tick ${now} before the test could hold it for tick ${tick}`);
+  await page.waitForFunction(() => typeof window.Module.release === 'function', { polling: 5, timeout: 60000 });
+  await act();
+  await page.evaluate(() => {
+    window.Module.held = false;
+    const go = window.Module.release;
+    window.Module.release = null;
+    go();
+  });
+}

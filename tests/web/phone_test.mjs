@@ -18,7 +18,7 @@ import { once } from 'node:events';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { decodePng, eventLog, fail, gameFile, launch, sleep, started, waitForEvent, waitForExit,
+import { atTick, decodePng, eventLog, fail, gameFile, launch, sleep, started, waitForEvent, waitForExit,
          waitForScreen } from './common.mjs';
 
 const [site, site2, work, out, titlePng] = process.argv.slice(2);
@@ -124,34 +124,6 @@ const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.
                           b.top < a.bottom - 0.5;
 const controls = ['#pad', '#fire', '#jump', '#enter', '#esc', '#bar'];
 const touchShown = (page) => page.evaluate(() => !document.getElementById('touch').hidden);
-
-// Holds the game just before `tick` with the page's own hold (the one a
-// hidden tab gets, which no record sees), does `act`, and lets go: what
-// `act` touches reaches the game in exactly that tick, however busy the
-// machine.
-async function atTick(page, tick, act) {
-  const now = await page.evaluate((t) => {
-    if (!window.holdHooked) {
-      const tickHook = window.Module.onTick;
-      window.Module.onTick = (n) => {
-        tickHook(n);
-        if (n === window.holdAt - 1) window.Module.held = true;
-      };
-      window.holdHooked = true;
-    }
-    window.holdAt = t;
-    return window.Module.ticks;
-  }, tick);
-  if (now >= tick - 1) fail(`the game was at tick ${now} before the test could hold it for tick ${tick}`);
-  await page.waitForFunction(() => typeof window.Module.release === 'function', { polling: 5, timeout: 60000 });
-  await act();
-  await page.evaluate(() => {
-    window.Module.held = false;
-    const go = window.Module.release;
-    window.Module.release = null;
-    go();
-  });
-}
 
 // The picture at this screen size: as large as asked, 4:3, drawn pixel for
 // pixel from a canvas of a whole number of game pictures, none of it under
