@@ -21,7 +21,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -209,11 +208,14 @@ bool board_process::start(const std::string& db, const std::string& folder, cons
         return false;
     }
     // "bramblejack-board: http://127.0.0.1:PORT/ (...)"
-    const std::regex ready(R"(bramblejack-board: http://127\.0\.0\.1:([0-9]+)/ )");
+    const std::string ready = "bramblejack-board: http://127.0.0.1:";
     std::string text;
     const auto deadline = clock_type::now() + std::chrono::seconds(120);
-    std::smatch m;
-    while (!std::regex_search(text, m, ready) && clock_type::now() < deadline) {
+    const auto said = [&] {
+        const std::size_t at = text.find(ready);
+        return at != std::string::npos && text.find("/ ", at + ready.size()) != std::string::npos;
+    };
+    while (!said() && clock_type::now() < deadline) {
         pollfd p{out[0], POLLIN, 0};
         if (poll(&p, 1, 500) <= 0) continue;
         char buffer[512];
@@ -223,12 +225,12 @@ bool board_process::start(const std::string& db, const std::string& folder, cons
         text.append(buffer, static_cast<std::size_t>(got));
     }
     close(out[0]);
-    if (m.empty()) {
+    if (!said()) {
         error_ = "the board never said where it listens; stdout: " + text + "; stderr: " + stderr_text();
         kill_now();
         return false;
     }
-    port_ = std::stoi(m[1].str());
+    port_ = std::stoi(text.substr(text.find(ready) + ready.size()));
     return true;
 }
 
