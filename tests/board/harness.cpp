@@ -189,7 +189,7 @@ bool board_process::start(const std::string& db, const std::string& folder, cons
     argv.insert(argv.end(), {"--memory-limit", "0"});
 #endif
     argv.insert(argv.end(), extra.begin(), extra.end());
-    static int started = 0;
+    static std::atomic<int> started{0};
     err_file_ = folder + "/board-" + std::to_string(getpid()) + "-" + std::to_string(++started) + ".err";
     const int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int out[2];
