@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The figures in docs/performance.md, in one run: every benchmark, the game
-# headless at full speed, the game in a window (under Xvfb) at 70 Hz on both
-# presenter paths beside our limit probe, the time from start to the title
-# menu, and peak memory; and, when the browser page is built (./web
-# --build-only), its download and its pace in headless Chromium.
+# The figures in docs/performance.md, in one run: every benchmark (the
+# shared top ten's board among them), the game headless at full speed, the
+# game in a window (under Xvfb) at 70 Hz on both presenter paths beside our
+# limit probe, the time from start to the title menu, and peak memory; and,
+# when the browser page is built (./web --build-only), its download and its
+# pace in headless Chromium.
 #   tools/measure.sh [BUILD_DIR [SITE_DIR]]    (default build and build-web/site)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +30,18 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== benchmarks (mean of three repetitions)"
 for b in "$build"/bench/bench_*; do
     [ -x "$b" ] || continue
+    [ "${b##*/}" = bench_board ] && continue  # below: its figures are its own percentiles
     "$b" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
         grep '_mean'
 done
+
+if [ -x "$build/bench/bench_board" ]; then
+    echo "== the shared top ten's board"
+    # Records of two minutes of play and more, made at start; each sent to
+    # bramblejack-board (one worker, SQLite) and played by the game alone in
+    # turn, 120 times: medians, 99th percentile, the ratio, records a second.
+    "$build/bench/bench_board" 2>&1 | grep -E '^(bench_board:|BM_)'
+fi
 
 # A debug game in god mode: a shot every 20 ticks, and Z every 4000 ticks
 # to win the room, so the run goes through every round and the boss with
