@@ -48,7 +48,12 @@ struct c_strings {
     dup2(null_fd, 0);
     dup2(null_fd, 1);
     dup2(err_fd, 2);
-    dup2(log_fd, 3);
+    // dup2 onto itself would keep close-on-exec: the log would be gone.
+    if (log_fd == 3) {
+        fcntl(3, F_SETFD, 0);
+    } else {
+        dup2(log_fd, 3);
+    }
     close_range(4, ~0U, 0);
     auto limit = [](int what, rlim_t value) {
         const rlimit r{value, value};
