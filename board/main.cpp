@@ -1,5 +1,6 @@
 // bramblejack-board: the shared top ten. Every entry is the game the board
 // itself played from the record it was sent.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -86,6 +87,11 @@ std::string default_db() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started with a standard stream closed, the first pipe would take its
+    // number, and a child's stdin or stderr would land on the game's log.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
+    }
     board::server_config c;
     std::string db_where, game, data;
     long memory_mb = 512, cpu = 60;
