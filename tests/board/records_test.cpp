@@ -3,8 +3,8 @@
 // player's. Every expected figure comes from the native game's own log.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +32,18 @@ protected:
         return g;
     }
 
+    // "2026-12-14T21:00:40Z"
+    static bool iso_utc(const std::string& date) {
+        const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+        if (date.size() != shape.size()) return false;
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            if (shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(date[i])) == 0 : date[i] != shape[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Asserts that the answer lists game g under name, and returns its id.
     static long long expect_listed_as(const reply& r, const native_game& g, const std::string& name) {
         EXPECT_TRUE(r.j.is_object()) << r.status << " " << r.body;
@@ -41,9 +53,7 @@ protected:
         EXPECT_EQ(r.j.value("finished", !g.finished), g.finished) << r.body;
         EXPECT_EQ(r.j.value("name", std::string()), name) << r.body;
         EXPECT_GE(r.j.value("place", 0L), 1L) << r.body;
-        EXPECT_TRUE(std::regex_match(r.j.value("date", std::string()),
-                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
-            << r.body;
+        EXPECT_TRUE(iso_utc(r.j.value("date", std::string()))) << r.body;
         return r.j.value("id", -1LL);
     }
 
