@@ -1,7 +1,8 @@
 // The page with the shared top ten, in headless Chromium, served by
 // bramblejack-board (started here on a scratch table). On a desktop: the
-// board's button in the bar; a game played with the keys to its end, its
-// name typed into the game's own prompt, the panel opening beside the
+// board's button in the bar; a game played with the keys to its end (at a
+// known start time, each key at its tick, so that it scores), its name
+// typed into the game's own prompt, the panel opening beside the
 // picture with the offer, "Send to the shared top ten" and the entry listed
 // with the page's score; a second game left with Esc (no prompt), sent under
 // a name typed into the page's field, which never reaches the game's record;
