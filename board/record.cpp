@@ -101,12 +101,20 @@ std::string game_part(std::string_view record, long end_tick) {
             out += "sound pc-speaker\n";
             continue;
         }
-        if (words[0].front() == '#') continue;
+        // The game ends a line at '#', and reads a tick as a number.
+        const auto kept = words_of(line.substr(0, line.find('#')));
+        if (kept.empty()) continue;
         long tick = 0;
-        if (words[0] != "seed" && (!whole_number(words[0], &tick) || tick > end_tick)) continue;
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            if (i > 0) out += ' ';
-            out += words[i];
+        if (kept[0] == "seed") {
+            out += kept[0];
+        } else if (whole_number(kept[0], &tick) && tick <= end_tick) {
+            out += std::to_string(tick);
+        } else {
+            continue;
+        }
+        for (std::size_t i = 1; i < kept.size(); ++i) {
+            out += ' ';
+            out += kept[i];
         }
         out += '\n';
     }

@@ -145,8 +145,8 @@ TEST_F(BoardRecords, FiguresSentBesideTheRecordAreIgnored) {
 }
 
 TEST_F(BoardRecords, TheSameGameWrittenOtherwiseIsTheSameEntry) {
-    // Comments, blank lines, spacing, CRLF line ends and keys after the
-    // game's end change nothing of the game.
+    // Comments, blank lines, spacing, CRLF line ends, a tick's leading
+    // zeros and keys after the game's end change nothing of the game.
     const native_game g = short_game();
     const reply first = post_record(client(), "?name=Moss", g.record);
     ASSERT_EQ(first.status, 201) << first.error << first.body;
@@ -156,6 +156,8 @@ TEST_F(BoardRecords, TheSameGameWrittenOtherwiseIsTheSameEntry) {
         replace_line(g.record, "500 down Left", "# a step left\n\n500\tdown   Left  "),
         crlf,
         g.record + "3500 down Enter\n3502 up Enter\n",
+        // The game ends a line at '#' and reads 0500 as 500.
+        replace_line(g.record, "500 down Left", "0500 down Left # a step left"),
     };
     for (const std::string& record : same) {
         const reply r = post_record(client(), "?name=Again", record);
