@@ -191,11 +191,9 @@ struct board_server::impl {
             http.Patch(path, wrong_method("GET"));
             http.Delete(path, wrong_method("GET"));
         }
-        for (const char* path : {"/api/games"}) {
-            http.Put(path, wrong_method("POST"));
-            http.Patch(path, wrong_method("POST"));
-            http.Delete(path, wrong_method("POST"));
-        }
+        http.Put("/api/games", wrong_method("POST"));
+        http.Patch("/api/games", wrong_method("POST"));
+        http.Delete("/api/games", wrong_method("POST"));
         const auto nothing = [](const httplib::Request&, httplib::Response& res) {
             refuse(res, 404, "the API has no such path");
         };

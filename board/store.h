@@ -44,7 +44,6 @@ public:
     virtual added add(const new_entry& n) = 0;
     virtual std::vector<entry> top(long n) = 0;
     virtual std::optional<std::string> record(long long id) = 0;
-    virtual long long count() = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an

@@ -97,10 +97,6 @@ public:
         });
     }
 
-    long long count() override {
-        return with_connection([&](PGconn* c) { return run(c, "SELECT count(*) FROM entries").integer(0, 0); });
-    }
-
 private:
     using conn_ptr = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 

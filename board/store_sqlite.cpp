@@ -122,13 +122,6 @@ public:
         return q.text(0);
     }
 
-    long long count() override {
-        std::lock_guard lock(mutex_);
-        statement q(db_, "SELECT count(*) FROM entries");
-        q.step();
-        return q.integer(0);
-    }
-
 private:
     static entry row(statement& q) {
         entry e;

@@ -96,18 +96,6 @@ scratch_dir::~scratch_dir() {
     fs::remove_all(path_, ec);
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-}
-
 int run_program(const std::vector<std::string>& argv, const std::string& out_file,
                 const std::vector<std::string>& env) {
     const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -142,7 +130,7 @@ void read_players_game(const std::string& log, native_game* g) {
 
 native_game play_native(const std::string& input, long frames) {
     scratch_dir dir("board-native");
-    write_text(dir.file("keys.txt"), input);
+    write_raw(dir.file("keys.txt"), input);
     const int out = open(dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     // In a folder of its own: the game keeps its files in the working folder.
     const pid_t pid = spawn({BRAMBLEJACK_BINARY, "--headless", "--data", BRAMBLEJACK_DATA_FILE, "--input", "keys.txt",
@@ -151,8 +139,8 @@ native_game play_native(const std::string& input, long frames) {
     close(out);
     native_game g;
     g.status = pid < 0 ? -1 : wait_for(pid);
-    g.record = read_text(dir.file("rec.txt"));
-    g.log = read_text(dir.file("run.log"));
+    g.record = read_file(dir.file("rec.txt"));
+    g.log = read_file(dir.file("run.log"));
     read_players_game(g.log, &g);
     return g;
 }
@@ -234,7 +222,7 @@ bool board_process::start(const std::string& db, const std::string& folder, cons
     return true;
 }
 
-std::string board_process::stderr_text() const { return read_text(err_file_); }
+std::string board_process::stderr_text() const { return read_file(err_file_); }
 
 httplib::Client board_process::client() const {
     httplib::Client c("127.0.0.1", port_);

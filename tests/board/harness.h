@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_writer.h"
+#include "support/run_game.h"
+
 namespace board_test {
 
 using json = nlohmann::json;
@@ -30,8 +33,6 @@ private:
     std::string path_;
 };
 
-std::string read_text(const std::string& path);
-void write_text(const std::string& path, const std::string& text);
 
 // Runs a program and waits for it; its output goes to out_file (stdout and
 // stderr both). Returns the exit status, or -1 when it did not exit.

@@ -47,8 +47,8 @@ public:
                  "--no-sync"}) != 0 ||
             run({kPostgresBin + "/pg_ctl", "-D", data(), "-l", dir_.file("server.log"), "-w", "-t", "120", "-o",
                  "-k '" + dir_.path() + "' -c listen_addresses= -c fsync=off", "start"}) != 0) {
-            *why = "the server did not start:\n" + read_text(dir_.file("tools.log")) + "\n" +
-                   read_text(dir_.file("server.log"));
+            *why = "the server did not start:\n" + read_file(dir_.file("tools.log")) + "\n" +
+                   read_file(dir_.file("server.log"));
             return false;
         }
         started_ = true;
