@@ -1,6 +1,7 @@
 // bramblejack-board: the shared top ten. Every entry is the game the board
 // itself played from the record it was sent.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include "referee.h"
+#include "sandbox.h"
+#include "scratch.h"
 #include "server.h"
 #include "store.h"
 
@@ -35,9 +38,23 @@ constexpr const char* kUsage =
     "  --tick-limit N      the longest record taken, in ticks of 70 a second (default 504000: 2 hours)\n"
     "  --cpu-limit S       CPU seconds a record may take (default 60)\n"
     "  --memory-limit MB   address space a record may use (default 512; 0: no limit)\n"
-    "  --read-timeout S    seconds a client may take to send its request (default 5)\n"
+    "  --read-timeout S    seconds a client may take to send a request, as a whole (default 5;\n"
+    "                      a record's body gets a second more for every 16 KB)\n"
+    "  --connections N     connections open at once from one address (default 16)\n"
+    "  --client-records N  records one address may have waiting or playing (default 2)\n"
+    "  --client-rate N     records one address may send a minute (default 10)\n"
+    "  --client-burst N    and at once after a quiet while (default 5)\n"
+    "  --client-daily N    new entries one address may add in a UTC day (default 100)\n"
+    "  --trust-proxy CIDR  requests from these addresses come through a proxy of ours: the\n"
+    "                      client is the address its X-Forwarded-For names (repeatable)\n"
+    "  --scratch DIR       where the games are played (default: bramblejack-board in\n"
+    "                      $XDG_CACHE_HOME or ~/.cache); left behind by a board that was\n"
+    "                      killed, they are removed by the next\n"
     "  --allow-origin O    a web page from origin O may use the API (repeatable; * for any)\n"
     "  --site DIR          serve the files of DIR at / as well (the browser page)\n"
+    "  --play-as USER      the user a board started as root plays the records as (default nobody)\n"
+    "  --allow-read PATH   the games may read beneath PATH too, for libraries kept in odd places\n"
+    "                      (repeatable)\n"
     "  --help\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -84,6 +101,49 @@ std::string default_db() {
     return (folder / "board.db").string();
 }
 
+// The cell every game plays in, tried once as the games will have it; a
+// board that cannot shut them in does not start.
+std::shared_ptr<const board::sandbox> shut_in(const std::string& game, const std::string& data,
+                                              const std::string& play_as, const std::vector<std::string>& read) {
+    board::sandbox_options o;
+    o.game = fs::absolute(game).string();
+    o.data = data;
+    o.allow_read = read;
+    if (geteuid() == 0) {
+        o.user = play_as.empty() ? "nobody" : play_as;
+        const passwd* pw = getpwnam(o.user.c_str());
+        if (pw == nullptr) usage_error("--play-as: there is no user " + o.user);
+        if (pw->pw_uid == 0) usage_error("--play-as " + o.user + " is root: the games would have every right");
+        o.switch_user = true;
+        o.uid = pw->pw_uid;
+        o.gid = pw->pw_gid;
+    } else if (!play_as.empty()) {
+        std::fprintf(stderr, "bramblejack-board: warning: --play-as is for a board started as root: "
+                             "the games play as this board's own user\n");
+    }
+    std::string error;
+    auto jail = board::sandbox::make(o, &error);
+    if (jail == nullptr) {
+        std::fprintf(stderr, "bramblejack-board: cannot shut the games in: %s\n", error.c_str());
+        std::exit(1);
+    }
+    const std::string who = o.switch_user ? " as " + o.user : "";
+    if (jail->landlock_abi() == 0) {
+        std::fprintf(stderr,
+                     "bramblejack-board: warning: this kernel has no Landlock: %s; the games are held by "
+                     "seccomp%s alone\n",
+                     jail->landlock_missing().c_str(), o.switch_user ? " and their user" : "");
+    } else {
+        std::fprintf(stderr, "bramblejack-board: the games are shut in by Landlock ABI %d and seccomp%s\n",
+                     jail->landlock_abi(), who.c_str());
+    }
+    if (const std::string why = jail->check(); !why.empty()) {
+        std::fprintf(stderr, "bramblejack-board: the game cannot play shut in%s: %s\n", who.c_str(), why.c_str());
+        std::exit(1);
+    }
+    return jail;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,8 +153,10 @@ int main(int argc, char** argv) {
         if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
     }
     board::server_config c;
-    std::string db_where, game, data;
+    std::string db_where, game, data, scratch_root;
     long memory_mb = 512, cpu = 60;
+    std::string play_as;
+    std::vector<std::string> allow_read;
     c.workers = std::max(1u, std::thread::hardware_concurrency());
     c.queue = 32;
     c.referee.tick_limit = 504000;
@@ -129,8 +191,29 @@ int main(int argc, char** argv) {
             memory_mb = number(a, value(), 0, 1L << 20);
         } else if (std::strcmp(a, "--read-timeout") == 0) {
             c.read_timeout = number(a, value(), 1, 300);
+        } else if (std::strcmp(a, "--connections") == 0) {
+            c.connections_per_address = number(a, value(), 1, 65536);
+        } else if (std::strcmp(a, "--client-records") == 0) {
+            c.per_client.in_flight = number(a, value(), 1, 4096);
+        } else if (std::strcmp(a, "--client-rate") == 0) {
+            c.per_client.per_minute = number(a, value(), 1, 1000000);
+        } else if (std::strcmp(a, "--client-burst") == 0) {
+            c.per_client.burst = number(a, value(), 1, 1000000);
+        } else if (std::strcmp(a, "--client-daily") == 0) {
+            c.per_client.entries_per_day = number(a, value(), 1, 100000000);
+        } else if (std::strcmp(a, "--trust-proxy") == 0) {
+            const char* net = value();
+            board::cidr parsed;
+            if (!board::parse_cidr(net, &parsed)) usage_error(std::string("--trust-proxy ") + net + " is not an address or network");
+            c.trust_proxy.push_back(parsed);
+        } else if (std::strcmp(a, "--scratch") == 0) {
+            scratch_root = value();
         } else if (std::strcmp(a, "--allow-origin") == 0) {
             c.allow_origins.emplace_back(value());
+        } else if (std::strcmp(a, "--play-as") == 0) {
+            play_as = value();
+        } else if (std::strcmp(a, "--allow-read") == 0) {
+            allow_read.emplace_back(value());
         } else if (std::strcmp(a, "--site") == 0) {
             c.site = value();
         } else {
@@ -159,11 +242,21 @@ int main(int argc, char** argv) {
     c.referee.wall_seconds = cpu * 2 + 5;
     c.referee.memory_bytes = memory_mb * 1024 * 1024;
     c.referee.output_bytes = 64L * 1024 * 1024;
-    // The children's folders: one of our own, removed as we go.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string scratch = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/bramblejack-board-XXXXXX";
-    if (mkdtemp(scratch.data()) == nullptr) usage_error("cannot make a scratch folder in " + scratch);
-    c.referee.scratch = scratch;
+    c.referee.jail = shut_in(game, c.referee.data, play_as, allow_read);
+    if (scratch_root.empty()) scratch_root = board::default_scratch_root();
+    if (scratch_root.empty()) usage_error("no HOME or XDG_CACHE_HOME to keep the games in: name a folder with --scratch");
+    std::unique_ptr<board::scratch_area> scratch;
+    try {
+        scratch = std::make_unique<board::scratch_area>(fs::absolute(scratch_root).string());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
+        return 1;
+    }
+    if (scratch->cleared() > 0) {
+        std::fprintf(stderr, "bramblejack-board: removed %d scratch folder(s) a stopped board left in %s\n",
+                     scratch->cleared(), scratch_root.c_str());
+    }
+    c.referee.scratch = scratch->folder();
     if (db_where.empty()) db_where = default_db();
 
     // SIGINT and SIGTERM stop it cleanly, from a thread of their own; a
@@ -185,10 +278,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bramblejack-board: cannot listen on %s:%d\n", c.host.c_str(), c.port);
             status = 1;
         } else {
+            // The first signal stops taking records; a second one stops the
+            // games being played as well.
             std::thread stopper([&server, stops] {
-                int sig = 0;
-                sigwait(&stops, &sig);
-                server.stop();
+                for (;;) {
+                    int sig = 0;
+                    sigwait(&stops, &sig);
+                    server.stop();
+                }
             });
             stopper.detach();
             const std::string host = c.host.find(':') != std::string::npos ? "[" + c.host + "]" : c.host;
@@ -201,7 +298,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
         status = 1;
     }
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
     return status;
 }

@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <nlohmann/json.hpp>
+
+#include "sandbox.h"
 
 #include <cerrno>
 #include <chrono>
@@ -26,6 +29,8 @@ namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
 constexpr std::size_t kLongestLogLine = 4096;
+// The game's record of a record of at most a megabyte: its keys by name.
+constexpr std::uintmax_t kLongestGameRecord = 8u << 20;
 
 // The argument and environment lists as execve wants them, made before the
 // fork: after it, in a threaded program, only plain system calls are safe.
@@ -40,8 +45,9 @@ struct c_strings {
 
 [[noreturn]] void child(const char* dir, const char* game, char* const* argv, char* const* envp, int log_fd,
                         int err_fd, const referee_config& c) {
-    // Its own process group, so that a kill reaches anything it starts.
-    setpgid(0, 0);
+    // Its own session: a process group, so that a kill reaches anything it
+    // starts, and no terminal to open.
+    setsid();
     if (chdir(dir) != 0) _exit(126);
     const int null_fd = open("/dev/null", O_RDWR);
     if (null_fd < 0) _exit(126);
@@ -54,17 +60,38 @@ struct c_strings {
     } else {
         dup2(log_fd, 3);
     }
-    close_range(4, ~0U, 0);
     auto limit = [](int what, rlim_t value) {
         const rlimit r{value, value};
         setrlimit(what, &r);
     };
-    limit(RLIMIT_CPU, static_cast<rlim_t>(c.cpu_seconds));
+    // The hard limit a second past the soft one: at the soft one the kernel
+    // sends SIGXCPU, which says what happened; at a hard one equal to it, a
+    // bare SIGKILL.
+    const rlimit cpu{static_cast<rlim_t>(c.cpu_seconds), static_cast<rlim_t>(c.cpu_seconds + 1)};
+    setrlimit(RLIMIT_CPU, &cpu);
     if (c.memory_bytes > 0) limit(RLIMIT_AS, static_cast<rlim_t>(c.memory_bytes));
     limit(RLIMIT_FSIZE, static_cast<rlim_t>(c.output_bytes));
     limit(RLIMIT_CORE, 0);
     limit(RLIMIT_NOFILE, 64);
-    execve(game, argv, envp);
+    if (c.jail == nullptr) {
+        close_range(4, ~0U, 0);
+        execve(game, argv, envp);
+        _exit(127);
+    }
+    // The record is the board's file in the game's folder, and the log's
+    // pipe the board's too: the game opens both as the user it plays as.
+    c.jail->give("record.txt");
+    c.jail->give(3);
+    c.jail->enter(4);
+    // The board's list and the sanitizers' options, on the stack.
+    char* env[40];
+    std::size_t n = 0;
+    for (; envp[n] != nullptr && n < 32; ++n) env[n] = envp[n];
+    for (const std::string& e : c.jail->environment()) {
+        if (n < 39) env[n++] = const_cast<char*>(e.c_str());
+    }
+    env[n] = nullptr;
+    execve(game, argv, env);
     _exit(127);
 }
 
@@ -116,9 +143,72 @@ std::string first_line_of(const fs::path& file) {
     return line;
 }
 
+std::string read_small_file(const fs::path& file, std::uintmax_t most, bool* too_big) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    *too_big = !ec && size > most;
+    if (ec || *too_big) return "";
+    std::ifstream in(file, std::ios::binary);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+bool leading_tick(std::string_view line, long* tick) {
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 12 || digits >= line.size() || line[digits] != ' ') return false;
+    *tick = std::stol(std::string(line.substr(0, digits)));
+    return true;
+}
+
 }  // namespace
 
-verdict referee_play(const referee_config& c, std::string_view record, const std::string& job_name) {
+std::string game_record_until(std::string_view written, long end_tick) {
+    std::string out;
+    while (!written.empty()) {
+        const std::size_t nl = written.find('\n');
+        if (nl == std::string_view::npos) break;  // a line the game had not finished
+        const std::string_view line = written.substr(0, nl);
+        written.remove_prefix(nl + 1);
+        long tick = 0;
+        if (leading_tick(line, &tick)) {
+            if (tick > end_tick) break;
+        } else if (line.rfind("# end ", 0) == 0) {
+            continue;  // where that run stopped, not part of the game
+        }
+        out.append(line);
+        out += '\n';
+    }
+    return out;
+}
+
+namespace {
+
+// What the game's exit says of why it stopped short.
+std::string stopped_why(int status, const rusage& used, const referee_config& c, const fs::path& dir) {
+    const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                       static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    if ((WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) ||
+        (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && cpu >= static_cast<double>(c.cpu_seconds))) {
+        return "the record took more CPU time than the board gives a game (" + std::to_string(c.cpu_seconds) +
+               " s)";
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+        // The game's own reason (it names the file record.txt).
+        return "the game cannot read the record: " + first_line_of(dir / "err.txt");
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return "no game ends in the record (within the board's limit of " + std::to_string(c.tick_limit) + " ticks)";
+    }
+    return "the game stopped before the record's game ended";
+}
+
+}  // namespace
+
+verdict referee_play(const referee_config& c, std::string_view record, const std::string& job_name,
+                     const std::function<bool()>& abandoned) {
     verdict v;
     const fs::path dir = fs::path(c.scratch) / job_name;
     std::error_code ec;
@@ -126,6 +216,14 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
     if (!fs::create_directory(dir, ec)) {
         v.fault = true;
         v.error = "the board cannot make its scratch folder";
+        return v;
+    }
+    // The folder is the game's: the user it plays as writes its files there.
+    if (c.jail != nullptr && c.jail->options().switch_user &&
+        chown(dir.c_str(), c.jail->options().uid, c.jail->options().gid) != 0) {
+        fs::remove(dir, ec);
+        v.fault = true;
+        v.error = "the board cannot give the game its folder";
         return v;
     }
     struct cleanup {
@@ -152,8 +250,10 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
         v.error = "the board cannot start the game";
         return v;
     }
-    c_strings argv({"bramblejack", "--headless", "--data", c.data, "--input", "record.txt", "--log",
-                    "/dev/fd/3", "--frames", std::to_string(c.tick_limit + 1)});
+    // The game writes its own record as it plays: the keys by their names and
+    // the seed as it used it, however the record sent spelled them.
+    c_strings argv({"bramblejack", "--headless", "--data", c.data, "--input", "record.txt", "--record", "game.txt",
+                    "--log", "/dev/fd/3", "--frames", std::to_string(c.tick_limit + 1)});
     c_strings envp({"HOME=" + dir.string(), "XDG_DATA_HOME=" + dir.string(), "PATH=/usr/bin:/bin", "LC_ALL=C"});
     const std::string dir_text = dir.string();
 
@@ -176,6 +276,7 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
     long read_total = 0;
     bool too_much = false;
     bool too_slow = false;
+    bool gone = false;
     const auto deadline = clock_type::now() + std::chrono::seconds(c.wall_seconds);
     char buffer[16384];
     for (;;) {
@@ -184,8 +285,12 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
             too_slow = true;
             break;
         }
+        if (abandoned && abandoned()) {
+            gone = true;
+            break;
+        }
         pollfd p{log_pipe[0], POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 250)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
         const ssize_t got = read(log_pipe[0], buffer, sizeof buffer);
@@ -213,12 +318,26 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage used{};
+    while (wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
     }
 
+    if (gone) {
+        v.abandoned = true;
+        v.error = "the client went away before its record was played";
+        return v;
+    }
     if (seen.ended) {
         if (seen.practice) {
             v.error = "a practice game does not go on the board";
+            return v;
+        }
+        bool too_big = false;
+        v.record = game_record_until(read_small_file(dir / "game.txt", kLongestGameRecord, &too_big), seen.end_tick);
+        if (v.record.empty()) {
+            v.fault = true;
+            v.error = too_big ? "the game's record of the game is larger than the board keeps"
+                              : "the game kept no record of the game it played";
             return v;
         }
         v.score = seen.score;
@@ -231,19 +350,14 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
         v.error = "the record took longer than the board gives a game (" + std::to_string(c.wall_seconds) + " s)";
     } else if (too_much) {
         v.error = "the game wrote more than the board allows";
-    } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
-        v.error = "the record took more CPU time than the board gives a game";
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
-        // The game's own reason (it names the file record.txt).
-        v.error = "the game cannot read the record: " + first_line_of(dir / "err.txt");
     } else if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
         v.fault = true;
         v.error = "the board cannot start the game";
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        v.error = "no game ends in the record (within the board's limit of " + std::to_string(c.tick_limit) +
-                  " ticks)";
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == sandbox::kCannotEnter) {
+        v.fault = true;
+        v.error = "the board cannot shut the game in: " + first_line_of(dir / "err.txt");
     } else {
-        v.error = "the game stopped before the record's game ended";
+        v.error = stopped_why(status, used, c, dir);
     }
     return v;
 }

@@ -2,10 +2,14 @@
 // held to limits, and reads what game it was from the game's event log.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace board {
+
+class sandbox;
 
 struct referee_config {
     std::string game;         // the game's binary
@@ -16,18 +20,31 @@ struct referee_config {
     long wall_seconds = 0;    // and its time on the clock
     long memory_bytes = 0;    // its address space (0: no limit, for sanitized builds)
     long output_bytes = 0;    // the most it may write, log and files alike
+    // The cell each game is shut in (sandbox.h); none: the board's own rights.
+    std::shared_ptr<const sandbox> jail;
 };
 
 struct verdict {
     std::string error;  // why the record is refused; "" for a game
     bool fault = false; // the board's own trouble, not the record's
+    bool abandoned = false;  // stopped because abandoned() said so
     long score = 0;
     long rounds = 0;    // rooms started afresh
     bool finished = false;
     long end_tick = 0;
+    // The game's own record of what it played, up to its end: every way of
+    // writing one game gives the same text.
+    std::string record;
 };
 
-verdict referee_play(const referee_config& config, std::string_view record, const std::string& job_name);
+// Plays the record in scratch/job_name. abandoned() is asked now and then:
+// true stops the game (its client has gone), with no verdict.
+verdict referee_play(const referee_config& config, std::string_view record, const std::string& job_name,
+                     const std::function<bool()>& abandoned = {});
+
+// The lines of a record the game wrote that make its game up to end_tick:
+// what it says made it, its seed and its events of those ticks.
+std::string game_record_until(std::string_view written, long end_tick);
 
 // The game's version, from its --version ("bramblejack 1.0.0 (rev)"), or ""
 // with the reason in *error.

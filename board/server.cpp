@@ -1,36 +1,31 @@
 #include "server.h"
 
-#include <sys/socket.h>
-
-#include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 
+#include "http.h"
 #include "record.h"
+#include "site.h"
 
 namespace board {
 namespace {
 
 using json = nlohmann::json;
 
-struct answer {
-    int status = 500;
-    json body;
-};
-
 struct job {
+    std::shared_ptr<http::exchange> ex;
     std::string record;
     std::string name;
-    std::promise<answer> done;
+    std::string client;
 };
 
 json entry_json(const entry& e) {
@@ -38,12 +33,19 @@ json entry_json(const entry& e) {
             {"rounds", e.rounds}, {"finished", e.finished}, {"date", e.date}};
 }
 
-void send(httplib::Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
+http::response json_answer(int status, const json& body) {
+    http::response r;
+    r.status = status;
+    r.headers = {{"Content-Type", "application/json"}};
+    r.body = body.dump();
+    return r;
 }
 
-void refuse(httplib::Response& res, int status, const std::string& why) { send(res, status, {{"error", why}}); }
+http::response refusal(int status, const std::string& why, long retry_after = 0) {
+    http::response r = json_answer(status, {{"error", why}});
+    if (retry_after > 0) r.headers.emplace_back("Retry-After", std::to_string(retry_after));
+    return r;
+}
 
 // A whole number from first to last, or false.
 bool number_in(const std::string& text, long first, long last, long* out) {
@@ -52,18 +54,14 @@ bool number_in(const std::string& text, long first, long last, long* out) {
     return ec == std::errc() && end == text.data() + text.size() && *out >= first && *out <= last;
 }
 
-const char* reason_for(int status) {
-    switch (status) {
-        case 400: return "the request is not one the board understands";
-        case 404: return "nothing is here";
-        case 405: return "this method is not used here";
-        case 413: return "the record is larger than the board takes";
-        case 414: return "the address is too long";
-        case 415: return "send the record as text/plain";
-        case 503: return "the board is busy; try again shortly";
-        default: return status >= 500 ? "the board could not do it" : "the request was refused";
-    }
+// The UTC day's number and the seconds left in it.
+void utc_day(long* day, long* seconds_left) {
+    const std::time_t now = std::time(nullptr);
+    *day = static_cast<long>(now / 86400);
+    *seconds_left = 86400 - static_cast<long>(now % 86400);
 }
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -80,32 +78,30 @@ std::string check_name(const std::string& name) {
 struct board_server::impl {
     server_config c;
     std::unique_ptr<store> db;
-    httplib::Server http;
+    std::unique_ptr<http::server> http_server;
+    client_limits per_client;
     int port = -1;
-    int listener = -1;  // the listening socket, once bound
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::shared_ptr<job>> waiting;
-    bool stopping = false;
+    std::deque<job> waiting;
+    long playing = 0;
+    bool stopping = false;   // no more records taken
+    std::atomic<bool> abandon{false};  // the ones being played are stopped too
     std::vector<std::thread> workers;
     std::atomic<long> jobs_started{0};
 
-    impl(server_config config, std::unique_ptr<store> store_in) : c(std::move(config)), db(std::move(store_in)) {
-        const std::size_t threads = static_cast<std::size_t>(c.workers + c.queue + 8);
-        http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-        http.set_payload_max_length(c.max_record);
-        http.set_read_timeout(static_cast<time_t>(c.read_timeout), 0);
-        http.set_write_timeout(10, 0);
-        http.set_keep_alive_timeout(5);
-        // httplib's own options add SO_REUSEPORT, which lets a second board
-        // bind the same port and take half the first one's clients.
-        http.set_socket_options([this](socket_t sock) {
-            const int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            listener = sock;
-        });
-        routes();
+    impl(server_config config, std::unique_ptr<store> store_in)
+        : c(std::move(config)), db(std::move(store_in)), per_client(c.per_client) {
+        http::limits l;
+        l.max_body = c.max_record;
+        l.head_seconds = static_cast<double>(c.read_timeout);
+        l.idle_seconds = static_cast<double>(c.read_timeout);
+        l.connections_per_address = static_cast<int>(c.connections_per_address);
+        const std::vector<cidr> proxies = c.trust_proxy;
+        http_server = std::make_unique<http::server>(
+            l, [this](std::shared_ptr<http::exchange> ex) { route(std::move(ex)); },
+            [proxies](const std::string& peer) { return address_in(peer, proxies); });
         for (long i = 0; i < c.workers; ++i) workers.emplace_back([this] { work(); });
     }
 
@@ -114,9 +110,17 @@ struct board_server::impl {
             std::lock_guard lock(mutex);
             stopping = true;
         }
+        abandon = true;
         wake.notify_all();
         for (auto& w : workers) w.join();
-        for (auto& j : waiting) j->done.set_value({503, {{"error", "the board is stopping"}}});
+        for (auto& j : waiting) j.ex->answer(refusal(503, "the board is stopping; try again shortly", 5));
+    }
+
+    // The origin of a page on this board itself: what the browser sends as
+    // Origin for a page it got from the Host it is talking to.
+    static bool same_origin(const http::request& req, const std::string& origin) {
+        const std::string* host = req.header("host");
+        return host != nullptr && !host->empty() && (origin == "http://" + *host || origin == "https://" + *host);
     }
 
     bool origin_allowed(const std::string& origin) const {
@@ -126,203 +130,273 @@ struct board_server::impl {
         return false;
     }
 
-    void routes() {
-        http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            const std::string origin = req.get_header_value("Origin");
-            if (!origin.empty() && origin_allowed(origin) && req.path.rfind("/api/", 0) == 0) {
-                res.set_header("Access-Control-Allow-Origin", origin);
-                res.set_header("Vary", "Origin");
-                if (req.method == "OPTIONS") {
-                    res.set_header("Access-Control-Allow-Methods", "GET, POST");
-                    res.set_header("Access-Control-Allow-Headers", "Content-Type");
-                    res.set_header("Access-Control-Max-Age", "600");
-                    res.status = 204;
-                    return httplib::Server::HandlerResponse::Handled;
-                }
+    void route(std::shared_ptr<http::exchange> ex) {
+        const http::request& req = ex->req();
+        const bool api = starts_with(req.path, "/api/");
+        const std::string* origin_header = req.header("origin");
+        const std::string origin = origin_header != nullptr ? *origin_header : "";
+        const bool cors = api && !origin.empty() && origin_allowed(origin);
+        http::response res;
+        if (!api) {
+            res = site(req);
+        } else if (req.method == "OPTIONS") {
+            if (!cors) {
+                res = refusal(403, "pages from this origin may not use the board's API");
+            } else {
+                res.status = 204;
+                res.headers = {{"Access-Control-Allow-Methods", "GET, POST"},
+                               {"Access-Control-Allow-Headers", "Content-Type"},
+                               {"Access-Control-Max-Age", "600"}};
             }
-            // httplib reads a body sent in chunks whole, to no limit: only a
-            // body of a stated length is held to max_record. Refused here,
-            // before any of it is read (what follows on the connection is
-            // refused as requests that make no sense, until it closes).
-            if (req.has_header("Transfer-Encoding")) {
-                refuse(res, 411, "send the record with its length (Content-Length), not in chunks");
-                return httplib::Server::HandlerResponse::Handled;
+        } else if (req.path == "/api/games") {
+            if (req.method != "POST") {
+                res = wrong_method("POST");
+            } else if (!origin.empty() && !cors && !same_origin(req, origin)) {
+                // A page elsewhere would make its visitors send records.
+                res = refusal(403, "pages from this origin may not send records to the board");
+            } else {
+                take_record(ex, cors ? origin : std::string());  // answered now, or once played
+                return;
             }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        // Every refusal says why, as JSON, whoever made it (httplib or us).
-        http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-            if (res.body.empty() && (req.path.rfind("/api/", 0) == 0 || res.status != 404)) {
-                refuse(res, res.status, reason_for(res.status));
-            } else if (res.body.empty()) {
-                res.set_content("Not found\n", "text/plain");
-            }
-        });
-        http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            refuse(res, 500, "the board could not do it");
-        });
-
-        http.Post("/api/games", [this](const httplib::Request& req, httplib::Response& res) { post_game(req, res); });
-        http.Get("/api/top", [this](const httplib::Request& req, httplib::Response& res) { get_top(req, res); });
-        http.Get(R"(/api/games/([0-9]{1,18})/record)", [this](const httplib::Request& req, httplib::Response& res) {
-            long long id = 0;
-            const std::string& text = req.matches[1].str();
-            std::from_chars(text.data(), text.data() + text.size(), id);
-            std::optional<std::string> rec;
-            try {
-                rec = db->record(id);
-            } catch (const store_error& e) {
-                return unavailable(res, e);
-            }
-            if (!rec) return refuse(res, 404, "no entry has that id");
-            res.set_content(*rec, "text/plain; charset=utf-8");
-        });
-        // The API's paths with another method, and paths it does not have.
-        const auto wrong_method = [](const char* allow) {
-            return [allow](const httplib::Request&, httplib::Response& res) {
-                res.set_header("Allow", allow);
-                refuse(res, 405, std::string("use ") + allow + " here");
-            };
-        };
-        http.Get("/api/games", wrong_method("POST"));
-        for (const char* path : {"/api/top", R"(/api/games/[0-9]{1,18}/record)"}) {
-            http.Post(path, wrong_method("GET"));
-            http.Put(path, wrong_method("GET"));
-            http.Patch(path, wrong_method("GET"));
-            http.Delete(path, wrong_method("GET"));
+        } else if (req.path == "/api/top") {
+            res = req.method == "GET" || req.method == "HEAD" ? top(req) : wrong_method("GET");
+        } else if (long long id = 0; record_path(req.path, &id)) {
+            res = req.method == "GET" || req.method == "HEAD" ? record(id) : wrong_method("GET");
+        } else {
+            res = refusal(404, "the API has no such path");
         }
-        http.Put("/api/games", wrong_method("POST"));
-        http.Patch("/api/games", wrong_method("POST"));
-        http.Delete("/api/games", wrong_method("POST"));
-        const auto nothing = [](const httplib::Request&, httplib::Response& res) {
-            refuse(res, 404, "the API has no such path");
-        };
-        http.Get("/api/.*", nothing);
-        http.Post("/api/.*", nothing);
-        http.Put("/api/.*", nothing);
-        http.Patch("/api/.*", nothing);
-        http.Delete("/api/.*", nothing);
-
-        if (!c.site.empty()) {
-            http.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
-            http.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
-            http.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
-            http.set_file_request_handler([](const httplib::Request&, httplib::Response& res) {
-                res.set_header("Cache-Control", "no-cache");
-            });
-            http.set_mount_point("/", c.site);
-        }
+        if (cors) allow(res, origin);
+        ex->answer(std::move(res));
     }
 
-    static void unavailable(httplib::Response& res, const store_error& e) {
+    static void allow(http::response& res, const std::string& origin) {
+        res.headers.emplace_back("Access-Control-Allow-Origin", origin);
+        res.headers.emplace_back("Vary", "Origin");
+    }
+
+    static http::response wrong_method(const char* allowed) {
+        http::response r = refusal(405, std::string("use ") + allowed + " here");
+        r.headers.emplace_back("Allow", allowed);
+        return r;
+    }
+
+    // "/api/games/ID/record", ID of 1 to 18 digits.
+    static bool record_path(const std::string& path, long long* id) {
+        const std::string head = "/api/games/", tail = "/record";
+        if (!starts_with(path, head.c_str()) || path.size() <= head.size() + tail.size() ||
+            path.compare(path.size() - tail.size(), tail.size(), tail) != 0) {
+            return false;
+        }
+        const std::string digits = path.substr(head.size(), path.size() - head.size() - tail.size());
+        if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        std::from_chars(digits.data(), digits.data() + digits.size(), *id);
+        return true;
+    }
+
+    http::response site(const http::request& req) {
+        if (!c.site.empty() && (req.method == "GET" || req.method == "HEAD")) {
+            http::response res;
+            if (serve_site(c.site, req, &res)) return res;
+        }
+        http::response res;
+        res.status = 404;
+        res.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+        res.body = "Not found\n";
+        return res;
+    }
+
+    static http::response unavailable(const store_error& e) {
         std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
-        res.set_header("Retry-After", "5");
-        refuse(res, 503, "the board cannot reach its table just now; try again shortly");
+        return refusal(503, e.reason(), 5);
     }
 
-    void get_top(const httplib::Request& req, httplib::Response& res) {
+    http::response top(const http::request& req) {
         long n = 10;
-        if (req.has_param("n") && !number_in(req.get_param_value("n"), 1, 1000, &n)) {
-            return refuse(res, 400, "n is a number from 1 to 1000");
+        std::size_t given = 0;
+        for (const auto& [key, value] : req.params()) {
+            if (key != "n") continue;
+            ++given;
+            if (!number_in(value, 1, 1000, &n)) return refusal(400, "n is a number from 1 to 1000");
         }
-        std::vector<entry> top;
+        if (given > 1) return refusal(400, "n is a number from 1 to 1000");
+        std::vector<entry> list;
         try {
-            top = db->top(n);
+            list = db->top(n);
         } catch (const store_error& e) {
-            return unavailable(res, e);
+            return unavailable(e);
         }
         json out = json::array();
-        for (const auto& e : top) out.push_back(entry_json(e));
-        res.set_header("Cache-Control", "no-cache");
-        send(res, 200, out);
+        for (const auto& e : list) out.push_back(entry_json(e));
+        http::response res = json_answer(200, out);
+        res.headers.emplace_back("Cache-Control", "no-cache");
+        return res;
     }
 
-    void post_game(const httplib::Request& req, httplib::Response& res) {
-        std::string type = req.get_header_value("Content-Type");
+    http::response record(long long id) {
+        std::optional<std::string> rec;
+        try {
+            rec = db->record(id);
+        } catch (const store_error& e) {
+            return unavailable(e);
+        }
+        if (!rec) return refusal(404, "no entry has that id");
+        http::response res;
+        res.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+        res.body = std::move(*rec);
+        return res;
+    }
+
+    // Checks what needs no game, then queues the record. False when it was
+    // answered at once.
+    bool take_record(const std::shared_ptr<http::exchange>& ex, const std::string& cors_origin) {
+        const http::request& req = ex->req();
+        const auto answer = [&](http::response r) {
+            if (!cors_origin.empty()) allow(r, cors_origin);
+            ex->answer(std::move(r));
+            return false;
+        };
+        const std::string* type_header = req.header("content-type");
+        std::string type = type_header != nullptr ? *type_header : "";
         type = type.substr(0, type.find(';'));
         while (!type.empty() && type.back() == ' ') type.pop_back();
         if (!type.empty() && type != "text/plain" && type != "application/octet-stream") {
-            return refuse(res, 415, "send the record as text/plain, nothing else");
+            return answer(refusal(415, "send the record as text/plain, nothing else"));
         }
-        if (req.get_param_value_count("name") > 1) return refuse(res, 400, "one name, please");
-        const std::string name = req.get_param_value("name");
-        if (const std::string why = check_name(name); !why.empty()) return refuse(res, 422, why);
+        std::string name;
+        std::size_t names = 0;
+        for (const auto& [key, value] : req.params()) {
+            if (key != "name") continue;
+            ++names;
+            name = value;
+        }
+        if (names > 1) return answer(refusal(400, "one name, please"));
+        if (const std::string why = check_name(name); !why.empty()) return answer(refusal(422, why));
         record_head head;
         if (const std::string why = precheck(req.body, c.referee.tick_limit, &head); !why.empty()) {
-            return refuse(res, 422, why);
+            return answer(refusal(422, why));
         }
         if (head.version != c.version) {
-            return refuse(res, 422, "the record was made by bramblejack " + head.version + "; this board plays " +
-                                        c.version + "'s rules");
+            return answer(refusal(422, "the record was made by bramblejack " + head.version +
+                                           "; this board plays " + c.version + "'s rules"));
         }
         if (head.data_crc32 != c.data_crc32) {
-            return refuse(res, 422, "the record was played with other data (crc32 " + head.data_crc32 +
-                                        "); this board's is crc32 " + c.data_crc32);
+            return answer(refusal(422, "the record was played with other data (crc32 " + head.data_crc32 +
+                                           "); this board's is crc32 " + c.data_crc32));
         }
-        auto j = std::make_shared<job>();
-        j->record = req.body;
-        j->name = name;
-        auto done = j->done.get_future();
+        std::vector<std::string> forwarded;
+        for (const auto& [key, value] : req.headers) {
+            if (key == "x-forwarded-for") forwarded.push_back(value);
+        }
+        const std::string client = client_of(req.peer, forwarded, c.trust_proxy);
         {
             std::lock_guard lock(mutex);
-            if (stopping || static_cast<long>(waiting.size()) >= c.queue) {
-                res.set_header("Retry-After", "2");
-                return refuse(res, 503, "the board has too many records to play; try again shortly");
+            if (stopping) return answer(refusal(503, "the board is stopping; try again shortly", 5));
+            if (static_cast<long>(waiting.size()) >= c.queue) {
+                return answer(refusal(503, "the board has too many records to play; try again shortly", 2));
             }
-            waiting.push_back(j);
+            long day = 0, left = 0;
+            utc_day(&day, &left);
+            const auto d = per_client.admit(client, client_limits::clock::now(), day, left);
+            if (d.status != 0) return answer(refusal(d.status, d.why, d.retry_after));
+            waiting.push_back({ex, req.body, name, client});
         }
         wake.notify_one();
-        const answer a = done.get();
-        if (a.status == 503) res.set_header("Retry-After", "5");
-        send(res, a.status, a.body);
+        return true;
     }
 
     void work() {
         for (;;) {
-            std::shared_ptr<job> j;
+            job j;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [this] { return stopping || !waiting.empty(); });
-                if (stopping) return;
-                j = waiting.front();
+                if (waiting.empty()) return;
+                j = std::move(waiting.front());
                 waiting.pop_front();
+                ++playing;
             }
-            answer a;
-            try {
-                a = judge(*j);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
-                a = {500, {{"error", "the board could not keep the entry"}}};
+            http::response a;
+            if (j.ex->client_gone()) {
+                // Nobody waits for it: no game is played for no one.
+                a = refusal(400, "the client went away before its record was played");
+            } else {
+                try {
+                    a = judge(j);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
+                    a = refusal(500, "the board could not keep the entry");
+                }
             }
-            j->done.set_value(std::move(a));
+            const std::string* origin = j.ex->req().header("origin");
+            if (origin != nullptr && origin_allowed(*origin)) allow(a, *origin);
+            per_client.release(j.client);
+            j.ex->answer(std::move(a));
+            {
+                std::lock_guard lock(mutex);
+                --playing;
+            }
+            wake.notify_all();
         }
     }
 
-    answer judge(const job& j) {
+    http::response judge(const job& j) {
         const std::string name = "job-" + std::to_string(jobs_started.fetch_add(1));
-        const verdict v = referee_play(c.referee, j.record, name);
+        const auto ex = j.ex;
+        const verdict v =
+            referee_play(c.referee, j.record, name, [this, ex] { return abandon.load() || ex->client_gone(); });
+        if (v.abandoned) {
+            return abandon.load() ? refusal(503, "the board is stopping; try again shortly", 5)
+                                  : refusal(400, v.error);
+        }
         if (v.fault) {
             std::fprintf(stderr, "bramblejack-board: %s\n", v.error.c_str());
-            return {500, {{"error", v.error}}};
+            return refusal(500, v.error);
         }
-        if (!v.error.empty()) return {422, {{"error", v.error}}};
+        if (!v.error.empty()) return refusal(422, v.error);
         new_entry n;
-        n.hash = sha256_hex(game_part(j.record, v.end_tick));
+        n.hash = sha256_hex(v.record);
         n.name = j.name;
         n.score = v.score;
         n.rounds = v.rounds;
         n.finished = v.finished;
-        n.record = j.record;
+        n.record = v.record;
         added a;
         try {
             a = db->add(n);
         } catch (const store_error& e) {
-            std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
-            return {503, {{"error", "the board cannot reach its table just now; try again shortly"}}};
+            return unavailable(e);
+        }
+        if (!a.existed) {
+            long day = 0, left = 0;
+            utc_day(&day, &left);
+            per_client.count_entry(j.client, day);
         }
         json body = entry_json(a.e);
         if (a.existed) body["existing"] = true;
-        return {a.existed ? 200 : 201, body};
+        return json_answer(a.existed ? 200 : 201, body);
+    }
+
+    void stop() {
+        std::deque<job> refused;
+        {
+            std::lock_guard lock(mutex);
+            // A second signal: the games being played are stopped as well.
+            if (stopping) abandon = true;
+            stopping = true;
+            refused.swap(waiting);
+        }
+        wake.notify_all();
+        for (auto& j : refused) {
+            per_client.release(j.client);
+            http::response r = refusal(503, "the board is stopping; try again shortly", 5);
+            const std::string* origin = j.ex->req().header("origin");
+            if (origin != nullptr && origin_allowed(*origin)) allow(r, *origin);
+            j.ex->answer(std::move(r));
+        }
+        // The games being played take at most their time on the clock.
+        http_server->shutdown(static_cast<double>(c.referee.wall_seconds + 5));
     }
 };
 
@@ -332,19 +406,12 @@ board_server::board_server(server_config config, std::unique_ptr<store> db)
 board_server::~board_server() = default;
 
 int board_server::bind() {
-    if (p_->c.port == 0) {
-        p_->port = p_->http.bind_to_any_port(p_->c.host);
-    } else {
-        p_->port = p_->http.bind_to_port(p_->c.host, p_->c.port) ? p_->c.port : -1;
-    }
-    // httplib listens with a backlog of 5: clients that connect together
-    // beyond it had their connections reset (syncookies), before a word.
-    if (p_->port >= 0) ::listen(p_->listener, SOMAXCONN);
+    p_->port = p_->http_server->bind(p_->c.host, p_->c.port);
     return p_->port;
 }
 
-void board_server::run() { p_->http.listen_after_bind(); }
+void board_server::run() { p_->http_server->run(); }
 
-void board_server::stop() { p_->http.stop(); }
+void board_server::stop() { p_->stop(); }
 
 }  // namespace board

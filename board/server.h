@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client_limits.h"
 #include "referee.h"
 #include "store.h"
 
@@ -15,9 +16,12 @@ struct server_config {
     int port = 8470;
     long workers = 1;          // records played at once
     long queue = 16;           // records waiting their turn; more get 503
-    long read_timeout = 5;     // seconds a client may take to send
+    long read_timeout = 5;     // seconds a client may take to send a request (a body: more, by its size)
+    long connections_per_address = 16;
     std::size_t max_record = 1 << 20;
     std::vector<std::string> allow_origins;  // CORS: these may call the API ("*": any)
+    std::vector<cidr> trust_proxy;           // proxies whose X-Forwarded-For names the client
+    client_limits_config per_client;
     std::string site;          // a folder served at / (the page), or ""
     std::string version;       // what the game says it is
     std::string data_crc32;    // and its data archive's CRC-32
@@ -39,6 +43,9 @@ public:
     int bind();
     // Serves until stop().
     void run();
+    // Takes no more records, answers the waiting ones 503, lets the ones
+    // being played finish (a second stop() stops them too), and has run()
+    // return once everything taken is answered.
     void stop();
 
 private:

@@ -10,8 +10,15 @@
 
 namespace board {
 
+// what() is for the board's log; reason() is what a client is told.
 struct store_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit store_error(const std::string& detail,
+                         std::string reason = "the board cannot reach its table just now; try again shortly")
+        : std::runtime_error(detail), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 struct new_entry {

@@ -1,4 +1,5 @@
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <mutex>
 
@@ -19,6 +20,22 @@ constexpr const char* kSchema =
     " created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')),"
     " record TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS entries_rank ON entries (score DESC, id);";
+
+// What a client is told of SQLite's trouble: the true reason, in its words.
+std::string reason_for(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_FULL: return "the board's disk is full; it takes no new entries until there is room";
+        case SQLITE_READONLY: return "the board's database cannot be written just now (read-only); try again later";
+        case SQLITE_IOERR: return "the board cannot write its database just now (a disk error); try again later";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return "the board's table is busy; try again shortly";
+        default: return "the board cannot reach its table just now; try again shortly";
+    }
+}
+
+[[noreturn]] void sqlite_fail(sqlite3* db, const std::string& what) {
+    throw store_error("SQLite: " + what, reason_for(sqlite3_extended_errcode(db)));
+}
 
 class statement {
 public:
@@ -49,14 +66,14 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() { throw store_error(std::string("SQLite: ") + sqlite3_errmsg(db_)); }
+    [[noreturn]] void fail() { sqlite_fail(db_, sqlite3_errmsg(db_)); }
     sqlite3* db_;
     sqlite3_stmt* s_ = nullptr;
 };
 
 class sqlite_store final : public store {
 public:
-    explicit sqlite_store(const std::string& file) {
+    explicit sqlite_store(const std::string& file) : file_(file) {
         if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                             nullptr) != SQLITE_OK) {
             const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
@@ -71,6 +88,10 @@ public:
             statement check(db_, "PRAGMA quick_check");
             if (!check.step() || check.text(0) != "ok") throw store_error(file + " is damaged: " + check.text(0));
             exec(kSchema);
+            struct stat st {};
+            if (stat(file.c_str(), &st) != 0) throw store_error("cannot find " + file + " once opened");
+            device_ = st.st_dev;
+            inode_ = st.st_ino;
         } catch (...) {
             sqlite3_close(db_);
             throw;
@@ -80,6 +101,7 @@ public:
 
     added add(const new_entry& n) override {
         std::lock_guard lock(mutex_);
+        still_there();
         added a;
         {
             statement ins(db_,
@@ -123,6 +145,17 @@ public:
     }
 
 private:
+    // Deleted or replaced under us, the file we hold is no one's: an entry
+    // committed to it would be gone at the next start.
+    void still_there() const {
+        struct stat st {};
+        if (stat(file_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
+            throw store_error(file_ + " was removed or replaced while the board had it open; restart the board",
+                              "the board's database file is gone from under it; it takes no new entries until "
+                              "it is restarted");
+        }
+    }
+
     static entry row(statement& q) {
         entry e;
         e.id = q.integer(0);
@@ -138,10 +171,13 @@ private:
         if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
             const std::string why = err != nullptr ? err : "error";
             sqlite3_free(err);
-            throw store_error("SQLite: " + why);
+            sqlite_fail(db_, why);
         }
     }
 
+    std::string file_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
 };

@@ -7,7 +7,7 @@ CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chrom
 # Build-Depends are in BUILD_PACKAGES; it needs no fakeroot (Rules-Requires-Root: no).
 DEB_PACKAGES="debhelper dpkg-dev lintian appstream"
 # The shared top ten's server (board/) and its tests' PostgreSQL.
-BOARD_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev postgresql"
+BOARD_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev libseccomp-dev postgresql"
 # The browser build: emscripten (node comes with it) and the autotools that
 # some of its libraries' sources need.
 WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool"

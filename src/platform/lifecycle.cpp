@@ -83,7 +83,9 @@ void start(const config& c, const input_script* s) {
     }
     start_ms = static_cast<uint32_t>(static_cast<uint64_t>(start_hundredths) * 10 % kMsPerDay);
     check_provenance(script);
-    open_record(start_hundredths);
+    // The seed as the clock uses it: a day later is the same start, and one
+    // game has one record.
+    open_record(start_ms / 10);
 
 #ifdef _WIN32
     // Ctrl+C in the console the game was started from.

@@ -1,6 +1,9 @@
 #include "harness.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -150,6 +153,25 @@ std::string short_game_keys(unsigned long seed) {
            "\n300 tap Enter\n500 down Left\n530 up Left\n540 tap Space\n";
 }
 
+std::string record_until(const std::string& record, long end_tick) {
+    std::istringstream in(record);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# end ", 0) == 0) continue;
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) != 0 && std::stol(line) > end_tick) {
+            break;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string log_until(const std::string& log, const std::string& event) {
+    const std::size_t at = log.find("\"event\":\"" + event + "\"");
+    if (at == std::string::npos) return log;
+    return log.substr(0, log.find('\n', at) + 1);
+}
+
 std::string replace_line(const std::string& text, const std::string& line, const std::string& with) {
     for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
         if (text.compare(at, line.size(), line) == 0 &&
@@ -166,7 +188,8 @@ board_process::~board_process() {
     if (pid_ > 0) kill_now();
 }
 
-bool board_process::start(const std::string& db, const std::string& folder, const std::vector<std::string>& extra) {
+bool board_process::start(const std::string& db, const std::string& folder, const std::vector<std::string>& extra,
+                          const std::vector<std::string>& prefix) {
     std::vector<std::string> argv = {BOARD_BINARY, "--host", "127.0.0.1", "--port", "0", "--db", db,
                                      "--game", BRAMBLEJACK_BINARY, "--data", BRAMBLEJACK_DATA_FILE,
                                      // Well past the longest game here; a game that never ends
@@ -176,7 +199,17 @@ bool board_process::start(const std::string& db, const std::string& folder, cons
     // The sanitized game maps far more than the board's usual limit.
     argv.insert(argv.end(), {"--memory-limit", "0"});
 #endif
+    // The loads here come from one address: a test of the limits a client
+    // is held to names them itself, and the others are left at their defaults.
+    if (std::none_of(extra.begin(), extra.end(), [](const std::string& a) { return a.rfind("--client-", 0) == 0; })) {
+        argv.insert(argv.end(), {"--client-records", "4096", "--client-rate", "1000000", "--client-burst", "1000000",
+                                 "--client-daily", "100000000"});
+    }
+    if (std::find(extra.begin(), extra.end(), "--connections") == extra.end()) {
+        argv.insert(argv.end(), {"--connections", "1000"});
+    }
     argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.insert(argv.begin(), prefix.begin(), prefix.end());
     static std::atomic<int> started{0};
     err_file_ = folder + "/board-" + std::to_string(getpid()) + "-" + std::to_string(++started) + ".err";
     const int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -185,9 +218,12 @@ bool board_process::start(const std::string& db, const std::string& folder, cons
         error_ = "cannot make the board's output files";
         return false;
     }
-    // Its scratch folder (of the games it plays) in ours: left behind by a
-    // SIGKILL, it goes with the test's.
-    pid_ = spawn(argv, out[1], err, "", {"TMPDIR=" + folder});
+    // Its scratch folders (of the games it plays) in ours: left behind by a
+    // SIGKILL, they go with the test's.
+    if (std::find(extra.begin(), extra.end(), "--scratch") == extra.end()) {
+        argv.insert(argv.end(), {"--scratch", folder + "/scratch"});
+    }
+    pid_ = spawn(argv, out[1], err, "", {});
     close(out[1]);
     close(err);
     if (pid_ < 0) {
@@ -300,6 +336,81 @@ std::string name_query(const std::string& name) {
 
 reply get(httplib::Client& c, const std::string& path) { return to_reply(c.Get(path)); }
 
+int raw_connect(int port, const std::string& from) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from.c_str(), &at.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+        close(fd);
+        return -1;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+raw_answer raw_exchange(int port, const std::string& request, const std::string& from, bool until_closed) {
+    raw_answer a;
+    const int fd = raw_connect(port, from);
+    if (fd < 0) {
+        a.error = std::string("cannot connect from ") + from + ": " + std::strerror(errno);
+        return a;
+    }
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    std::size_t sent = 0;
+    bool sending = true;
+    std::string in;
+    std::size_t want = std::string::npos;  // the whole answer's size, once its head is in
+    const auto deadline = clock_type::now() + std::chrono::seconds(60);
+    while (clock_type::now() < deadline && (until_closed || want == std::string::npos || in.size() < want)) {
+        pollfd p{fd, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        if (sending && (p.revents & POLLOUT) != 0) {
+            const ssize_t n = send(fd, request.data() + sent, std::min<std::size_t>(65536, request.size() - sent),
+                                   MSG_NOSIGNAL);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || sent == request.size()) sending = false;
+        }
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char buffer[16384];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                in.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                if (n < 0 && in.empty()) a.error = std::string("recv: ") + std::strerror(errno);
+                break;
+            }
+        }
+        const std::size_t end = in.find("\r\n\r\n");
+        if (want == std::string::npos && end != std::string::npos) {
+            std::size_t length = 0;
+            const std::size_t at = in.find("\r\nContent-Length: ");
+            if (at != std::string::npos && at < end) length = std::stoul(in.substr(at + 18));
+            want = end + 4 + length;
+        }
+    }
+    close(fd);
+    a.all = in;
+    const std::size_t end = in.find("\r\n\r\n");
+    if (in.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) {
+        if (a.error.empty()) a.error = "no answer: '" + in.substr(0, 200) + "'";
+        return a;
+    }
+    a.status = std::atoi(in.c_str() + 9);
+    a.head = in.substr(0, end);
+    a.body = in.substr(end + 4);
+    return a;
+}
+
+
 json listing(httplib::Client& c) {
     const reply r = get(c, "/api/top?n=1000");
     EXPECT_EQ(r.status, 200) << r.error << r.body;
@@ -329,7 +440,7 @@ const std::vector<varied_game>& varied_games(int n) {
                     "seed " + std::to_string(4320000 + i) + "\n300 tap Enter\n" + script.substr(0, cut), 8000);
                 char name[16];
                 std::snprintf(name, sizeof name, "Game%03d", i);
-                out[static_cast<std::size_t>(i)] = {name, g.record, g.ended ? g.score : -1, g.rounds};
+                out[static_cast<std::size_t>(i)] = {name, g.record, g.ended ? g.score : -1, g.rounds, g.end_tick};
             }
         });
     }

@@ -63,6 +63,12 @@ void read_players_game(const std::string& log, native_game* g);
 // a step left and a shot, then nobody at the keys; the seed varies it.
 std::string short_game_keys(unsigned long seed);
 
+// A record as the board keeps it: the lines of the game's own record up to
+// and including end_tick, without the comment saying where the run stopped.
+std::string record_until(const std::string& record, long end_tick);
+// An event log up to and including the first line of that event.
+std::string log_until(const std::string& log, const std::string& event);
+
 // One line of text replaced by another; the test fails if it is not there.
 std::string replace_line(const std::string& text, const std::string& line, const std::string& with);
 
@@ -77,8 +83,10 @@ public:
 
     // Starts it on db (an SQLite file or a postgresql:// URL) with its
     // scratch and its stderr in folder, and waits for the line on stdout that
-    // names its address. False, with error(), if it never says it.
-    bool start(const std::string& db, const std::string& folder, const std::vector<std::string>& extra = {});
+    // names its address. False, with error(), if it never says it. prefix
+    // runs it through another program (setpriv, to start it as another user).
+    bool start(const std::string& db, const std::string& folder, const std::vector<std::string>& extra = {},
+               const std::vector<std::string>& prefix = {});
     const std::string& error() const { return error_; }
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
@@ -113,6 +121,23 @@ reply post_record(httplib::Client& c, const std::string& query, const std::strin
 std::string name_query(const std::string& name);
 reply get(httplib::Client& c, const std::string& path);
 
+// An answer read off the socket as it came.
+struct raw_answer {
+    int status = 0;     // of the first answer
+    std::string head;   // its head
+    std::string body;   // and what followed it
+    std::string all;    // every byte the board sent
+    std::string error;  // why there is no answer
+};
+// A socket connected to the board on 127.0.0.1 from the address from (any
+// of 127.0.0.0/8), or -1.
+int raw_connect(int port, const std::string& from = "127.0.0.1");
+// Sends request as it is and reads the answer, while still sending: the
+// board may answer (and close) before a large body is all sent. With
+// until_closed, reads until the board closes (or a minute has passed).
+raw_answer raw_exchange(int port, const std::string& request, const std::string& from = "127.0.0.1",
+                        bool until_closed = false);
+
 // GET /api/top?n=1000: the whole table as the board lists it.
 json listing(httplib::Client& c);
 
@@ -124,6 +149,7 @@ struct varied_game {
     std::string record;
     long score = -1;  // -1: no game ended natively
     long rounds = 0;
+    long end_tick = 0;
 };
 // The first n of them, played natively on every core (once a process).
 const std::vector<varied_game>& varied_games(int n);

@@ -138,7 +138,7 @@ TEST(BoardPostgres, TwoBoardsOnOneTableListTheSameGamesEachOnce) {
         for (auto* http : {&first, &second}) {
             const reply r = get(*http, "/api/games/" + std::to_string(id_of[i]) + "/record");
             EXPECT_EQ(r.status, 200) << r.error << r.body;
-            EXPECT_EQ(r.body, games[i].record);
+            EXPECT_EQ(r.body, record_until(games[i].record, games[i].end_tick));
         }
     }
     for (auto& b : boards) EXPECT_EQ(b.stop(), 0) << b.stderr_text();

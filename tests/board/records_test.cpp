@@ -105,13 +105,13 @@ TEST_F(BoardRecords, AnHonestGameIsListedAsItEndedAndItsRecordPlaysItAgain) {
         }
         EXPECT_TRUE(listed) << "entry " << id << " is not in the table";
 
-        // What the board keeps is the record as sent, and the native game
-        // plays the same game from it.
+        // What the board keeps is the game's own record of the game, to its
+        // end, and the native game plays the same game from it.
         const reply kept = get(client(), "/api/games/" + std::to_string(id) + "/record");
         ASSERT_EQ(kept.status, 200) << kept.error << kept.body;
-        EXPECT_EQ(kept.body, g.record);
+        EXPECT_EQ(kept.body, record_until(g.record, g.end_tick));
         const native_game again = play_native(kept.body, h.frames);
-        EXPECT_EQ(again.log, g.log);
+        EXPECT_EQ(log_until(again.log, "game_end"), log_until(g.log, "game_end"));
     }
     // Round 1 played through scores more, and the table is in score order.
     const json table = listing(client());
@@ -145,8 +145,10 @@ TEST_F(BoardRecords, FiguresSentBesideTheRecordAreIgnored) {
 }
 
 TEST_F(BoardRecords, TheSameGameWrittenOtherwiseIsTheSameEntry) {
-    // Comments, blank lines, spacing, CRLF line ends, a tick's leading
-    // zeros and keys after the game's end change nothing of the game.
+    // Whatever the game reads the same way is the same game: comments,
+    // blank lines, spacing, CRLF line ends, a tick's leading zeros, keys
+    // after the game's end, a key by another name, a seed the game reads
+    // again or one a day later (the clock goes round each day).
     const native_game g = short_game();
     const reply first = post_record(client(), "?name=Moss", g.record);
     ASSERT_EQ(first.status, 201) << first.error << first.body;
@@ -158,8 +160,15 @@ TEST_F(BoardRecords, TheSameGameWrittenOtherwiseIsTheSameEntry) {
         g.record + "3500 down Enter\n3502 up Enter\n",
         // The game ends a line at '#' and reads 0500 as 500.
         replace_line(g.record, "500 down Left", "0500 down Left # a step left"),
+        replace_line(g.record, "300 down Enter", "300 down enter"),
+        replace_line(g.record, "300 down Enter", "300 down 28"),
+        replace_line(g.record, "seed 4320000", "seed 17\nseed 4320000"),
+        replace_line(g.record, "seed 4320000", "seed " + std::to_string(4320000 + 8640000)),
+        replace_line(g.record, "seed 4320000", "seed " + std::to_string(4320000 + 3 * 8640000L)),
     };
     for (const std::string& record : same) {
+        // Else the case shows nothing of the board.
+        EXPECT_EQ(log_until(play_native(record, 4000).log, "game_end"), log_until(g.log, "game_end")) << record;
         const reply r = post_record(client(), "?name=Again", record);
         EXPECT_EQ(r.status, 200) << r.error << r.body << "\n" << record;
         EXPECT_EQ(r.j.value("id", -1LL), first.j.value("id", -2LL)) << r.body;
@@ -180,6 +189,10 @@ TEST_F(BoardRecords, AKeyMovedByATickIsAnotherGameListedAsItPlays) {
         {"500 down Left", "501 down Left"},
         {"540 down Space", "541 down Space"},
         {"542 up Space", "543 up Space"},
+        // The sound card's effects hold the game: played without it (a
+        // comment the game reads, however it is spaced) it is another game.
+        {"seed 4320000", "#sound pc-speaker\nseed 4320000"},
+        {"seed 4320000", "seed 4320001"},
     };
     bool scored_otherwise = false;
     std::vector<long long> ids = {original.j.value("id", -1LL)};
