@@ -44,6 +44,14 @@ bool whole_number(std::string_view word, long* out) {
     return ec == std::errc() && end == word.data() + word.size() && *out >= 0;
 }
 
+bool leading_tick(std::string_view line, long* tick) {
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 12 || digits >= line.size() || line[digits] != ' ') return false;
+    *tick = std::stol(std::string(line.substr(0, digits)));
+    return true;
+}
+
 }  // namespace
 
 std::string precheck(std::string_view record, long tick_limit, record_head* head) {
@@ -87,35 +95,20 @@ std::string precheck(std::string_view record, long tick_limit, record_head* head
     return "";
 }
 
-std::string game_part(std::string_view record, long end_tick) {
+std::string game_record_until(std::string_view written, long end_tick) {
     std::string out;
-    for (const std::string_view line : lines_of(record)) {
-        const auto words = words_of(line);
-        if (words.empty()) continue;
-        // Played without the sound card it is another game (the game reads
-        // this comment, and the part keeps it in a form of its own).
-        const bool speaker = words.back() == "pc-speaker" &&
-                             ((words.size() == 3 && words[0] == "#" && words[1] == "sound") ||
-                              (words.size() == 2 && words[0] == "sound"));
-        if (speaker) {
-            out += "sound pc-speaker\n";
-            continue;
-        }
-        // The game ends a line at '#', and reads a tick as a number.
-        const auto kept = words_of(line.substr(0, line.find('#')));
-        if (kept.empty()) continue;
+    while (!written.empty()) {
+        const std::size_t nl = written.find('\n');
+        if (nl == std::string_view::npos) break;  // a line the game had not finished
+        const std::string_view line = written.substr(0, nl);
+        written.remove_prefix(nl + 1);
         long tick = 0;
-        if (kept[0] == "seed") {
-            out += kept[0];
-        } else if (whole_number(kept[0], &tick) && tick <= end_tick) {
-            out += std::to_string(tick);
-        } else {
-            continue;
+        if (leading_tick(line, &tick)) {
+            if (tick > end_tick) break;
+        } else if (line.rfind("# end ", 0) == 0) {
+            continue;  // where that run stopped, not part of the game
         }
-        for (std::size_t i = 1; i < kept.size(); ++i) {
-            out += ' ';
-            out += kept[i];
-        }
+        out.append(line);
         out += '\n';
     }
     return out;

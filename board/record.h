@@ -17,10 +17,12 @@ struct record_head {
 // reason for refusing it, or "" with the head filled in.
 std::string precheck(std::string_view record, long tick_limit, record_head* head);
 
-// The lines that can change the game up to and including end_tick, each in
-// one spelling: the seed, whether the sound card was there, and the events
-// of those ticks, other comments and spacing left out. Two records that play the same game this far give the same text.
-std::string game_part(std::string_view record, long end_tick);
+// The lines of a record the game wrote as it played that make its game up
+// to and including end_tick: what it says made it, whether the sound card
+// was there, its seed and its events of those ticks. The game writes one
+// spelling of everything it read, so every way of writing one game gives the
+// same text. A last line without its end is one the game had not finished.
+std::string game_record_until(std::string_view written, long end_tick);
 
 // SHA-256 of the text, in hex.
 std::string sha256_hex(std::string_view text);

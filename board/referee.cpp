@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "record.h"
 #include "sandbox.h"
 
 #include <cerrno>
@@ -154,37 +155,6 @@ std::string read_small_file(const fs::path& file, std::uintmax_t most, bool* too
     text.resize(static_cast<std::size_t>(in.gcount()));
     return text;
 }
-
-bool leading_tick(std::string_view line, long* tick) {
-    std::size_t digits = 0;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (digits == 0 || digits > 12 || digits >= line.size() || line[digits] != ' ') return false;
-    *tick = std::stol(std::string(line.substr(0, digits)));
-    return true;
-}
-
-}  // namespace
-
-std::string game_record_until(std::string_view written, long end_tick) {
-    std::string out;
-    while (!written.empty()) {
-        const std::size_t nl = written.find('\n');
-        if (nl == std::string_view::npos) break;  // a line the game had not finished
-        const std::string_view line = written.substr(0, nl);
-        written.remove_prefix(nl + 1);
-        long tick = 0;
-        if (leading_tick(line, &tick)) {
-            if (tick > end_tick) break;
-        } else if (line.rfind("# end ", 0) == 0) {
-            continue;  // where that run stopped, not part of the game
-        }
-        out.append(line);
-        out += '\n';
-    }
-    return out;
-}
-
-namespace {
 
 // What the game's exit says of why it stopped short.
 std::string stopped_why(int status, const rusage& used, const referee_config& c, const fs::path& dir) {

@@ -42,9 +42,6 @@ struct verdict {
 verdict referee_play(const referee_config& config, std::string_view record, const std::string& job_name,
                      const std::function<bool()>& abandoned = {});
 
-// The lines of a record the game wrote that make its game up to end_tick:
-// what it says made it, its seed and its events of those ticks.
-std::string game_record_until(std::string_view written, long end_tick);
 
 // The game's version, from its --version ("bramblejack 1.0.0 (rev)"), or ""
 // with the reason in *error.

@@ -345,3 +345,42 @@ TEST_F(BoardPublic, SigtermAnswersEveryoneAndLosesNothing) {
     for (const auto& e : listing(*http)) listed.insert(e.value("name", std::string()));
     EXPECT_EQ(listed, acknowledged);
 }
+
+TEST_F(BoardPublic, ARecordWhoseClientHasGoneIsNotPlayed) {
+    ASSERT_TRUE(game().ended);
+    // One worker, kept busy for a few seconds by a record of nobody at the
+    // keys (the title's demos, never a game of the player's), while a second
+    // client sends its record and hangs up.
+    start({"--workers", "1", "--tick-limit", "1000000"});
+    const native_game idle = play_native("seed 4320000\n", 10);
+    std::thread busy([&] {
+        httplib::Client c = board.client();
+        EXPECT_EQ(post_record(c, "?name=Idle", idle.record).status, 422);
+    });
+    const native_game other = play_native(short_game_keys(4320100), 4000);
+    ASSERT_TRUE(other.ended);
+    // Its folder is there while it plays.
+    const auto playing = [&] {
+        std::error_code ec;
+        for (const auto& run : fs::directory_iterator(dir.file("scratch"), ec)) {
+            for (const auto& job : fs::directory_iterator(run.path(), ec)) {
+                if (job.path().filename().string().rfind("job-", 0) == 0) return true;
+            }
+        }
+        return false;
+    };
+    const auto deadline = clock_type::now() + std::chrono::minutes(1);
+    while (!playing() && clock_type::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(playing());
+    const int fd = raw_connect(board.port());
+    ASSERT_GE(fd, 0);
+    const std::string request = post_head("/api/games?name=Gone", other.record.size()) + other.record;
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    close(fd);
+    // A third record, after it in the queue: once it is answered, the gone
+    // one has had its turn.
+    const reply after = post_record(*http, "?name=After", game().record);
+    EXPECT_EQ(after.status, 201) << after.error << after.body;
+    busy.join();
+    for (const auto& e : listing(*http)) EXPECT_NE(e.value("name", std::string()), "Gone") << e.dump();
+}
