@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <mutex>
 
@@ -102,6 +103,14 @@ public:
     added add(const new_entry& n) override {
         std::lock_guard lock(mutex_);
         still_there();
+        try {
+            return insert(n);
+        } catch (const store_error& e) {
+            throw store_error(e.what(), as_the_disk_says(e.reason()));
+        }
+    }
+
+    added insert(const new_entry& n) {
         added a;
         {
             statement ins(db_,
@@ -145,6 +154,20 @@ public:
     }
 
 private:
+    // SQLite's word for a write the file system refused is not always the
+    // cause: a read-only mount reads as a disk error, a full one at times too.
+    std::string as_the_disk_says(const std::string& reason) const {
+        struct statvfs fs {};
+        const std::string folder = file_.find('/') == std::string::npos ? "." : file_.substr(0, file_.rfind('/') + 1);
+        if (statvfs(folder.c_str(), &fs) != 0) return reason;
+        if ((fs.f_flag & ST_RDONLY) != 0) {
+            return "the board's database is on a file system that is read-only just now; it takes no new entries "
+                   "until it can write";
+        }
+        if (fs.f_bavail == 0) return reason_for(SQLITE_FULL);
+        return reason;
+    }
+
     // Deleted or replaced under us, the file we hold is no one's: an entry
     // committed to it would be gone at the next start.
     void still_there() const {

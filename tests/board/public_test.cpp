@@ -384,3 +384,45 @@ TEST_F(BoardPublic, ARecordWhoseClientHasGoneIsNotPlayed) {
     busy.join();
     for (const auto& e : listing(*http)) EXPECT_NE(e.value("name", std::string()), "Gone") << e.dump();
 }
+
+TEST_F(BoardPublic, AFullDiskIsToldAsItIsAndNothingIsLost) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system for the board needs root";
+    const std::string small = dir.file("small");
+    fs::create_directory(small);
+    if (run_program({"/bin/mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", small}, dir.file("mount.txt")) != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << read_file(dir.file("mount.txt"));
+    }
+    struct unmount {
+        std::string at, log;
+        ~unmount() { run_program({"/bin/umount", "-l", at}, log); }
+    } unmount_later{small, dir.file("mount.txt")};
+    db = small + "/board.db";
+    start();
+    std::vector<native_game> games;
+    for (const unsigned long seed : {4320000UL, 4320100UL}) {
+        games.push_back(play_native(short_game_keys(seed), 4000));
+        ASSERT_TRUE(games.back().ended);
+    }
+    ASSERT_EQ(post_record(*http, "?name=First", games[0].record).status, 201);
+
+    // The disk filled by someone else: no entry, and the reason.
+    {
+        std::ofstream filler(small + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    reply r = post_record(*http, "?name=Second", games[1].record);
+    EXPECT_EQ(r.status, 503) << r.body;
+    EXPECT_NE(r.j.value("error", std::string()).find("disk is full"), std::string::npos) << r.body;
+    fs::remove(small + "/filler");
+    r = post_record(*http, "?name=Second", games[1].record);
+    EXPECT_EQ(r.status, 201) << r.body;
+
+    // Every 201 is there after a restart, once.
+    EXPECT_EQ(board.stop(), 0) << board.stderr_text();
+    start();
+    std::multiset<std::string> listed;
+    for (const auto& e : listing(*http)) listed.insert(e.value("name", std::string()));
+    EXPECT_EQ(listed, (std::multiset<std::string>{"First", "Second"}));
+}
