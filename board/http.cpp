@@ -409,6 +409,13 @@ bool has_token(std::string_view list, std::string_view token) {
 
 }  // namespace
 
+int parse_request_head(std::string_view head, request* r, std::string* why) {
+    bool http10 = false;
+    verdict v = parse_head(head, r, &http10);
+    *why = std::move(v.why);
+    return v.status;
+}
+
 const std::string* request::header(std::string_view lower_name) const {
     for (const auto& [name, value] : headers) {
         if (name == lower_name) return &value;
@@ -927,7 +934,10 @@ struct server::impl {
         }
         c.answer_queued = true;
         c.close_after = close;
-        set_deadline(c, after(clock_type::now(), lim.write_seconds));
+        // The page's largest files reach a phone on a slow link too: the
+        // time grows with the answer.
+        const double sending = static_cast<double>(c.out.size() - c.out_at) / std::max(1.0, lim.write_bytes_per_second);
+        set_deadline(c, after(clock_type::now(), lim.write_seconds + sending));
         flush(c);
     }
 

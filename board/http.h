@@ -54,11 +54,17 @@ struct limits {
     double head_seconds = 5;              // the whole request line and headers must arrive within this, from the first byte
     double body_bytes_per_second = 16384; // the body must arrive within head_seconds + length / this, from the first byte
     double idle_seconds = 5;              // a kept-alive connection may wait this long for its next request's first byte
-    double write_seconds = 10;            // an answer must be taken by the client within this
+    double write_seconds = 10;            // an answer must be taken within this, and a second more
+    double write_bytes_per_second = 16384;  // for every this many bytes of it
     int connections_per_address = 16;     // open connections from one peer address (IPv6: one /64); more are closed at once
     int connections = 1024;               // open connections in all
     int handler_threads = 4;              // threads that run the handler
 };
+
+// Reads a request's line and headers, from the request line to the empty
+// line that ends them: 0 with r filled in, or the status to refuse it with
+// and why. (The connection's reader, open to the fuzzer.)
+int parse_request_head(std::string_view head, request* r, std::string* why);
 
 // The refusal the layer makes itself: {"error": why} as JSON, closing the connection when close is set.
 response refusal(int status, const std::string& why, bool close = false);

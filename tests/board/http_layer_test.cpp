@@ -570,6 +570,7 @@ TEST(HttpLayer, DeadlinesCoverTheWholeRequest) {
     l.body_bytes_per_second = 1000;
     l.idle_seconds = 1;
     l.write_seconds = 1;
+    l.write_bytes_per_second = 1e9;
     l.connections_per_address = 1;
     layer board(l, [](const std::string& peer) { return peer != "127.0.0.3"; });
 
