@@ -31,7 +31,7 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr std::size_t kLongestLogLine = 4096;
 // The game's record of a record of at most a megabyte: its keys by name.
-constexpr std::uintmax_t kLongestGameRecord = 8u << 20;
+constexpr std::size_t kLongestGameRecord = 8u << 20;
 
 // The argument and environment lists as execve wants them, made before the
 // fork: after it, in a threaded program, only plain system calls are safe.
@@ -44,14 +44,20 @@ struct c_strings {
     }
 };
 
+[[noreturn]] void never_started(int start_fd, int status) {
+    const char no = 'n';
+    [[maybe_unused]] const ssize_t told = write(start_fd, &no, 1);
+    _exit(status);
+}
+
 [[noreturn]] void child(const char* dir, const char* game, char* const* argv, char* const* envp, int log_fd,
-                        int err_fd, const referee_config& c) {
+                        int err_fd, int start_fd, const referee_config& c) {
     // Its own session: a process group, so that a kill reaches anything it
     // starts, and no terminal to open.
     setsid();
-    if (chdir(dir) != 0) _exit(126);
+    if (chdir(dir) != 0) never_started(start_fd, 126);
     const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd < 0) _exit(126);
+    if (null_fd < 0) never_started(start_fd, 126);
     dup2(null_fd, 0);
     dup2(null_fd, 1);
     dup2(err_fd, 2);
@@ -73,17 +79,23 @@ struct c_strings {
     if (c.memory_bytes > 0) limit(RLIMIT_AS, static_cast<rlim_t>(c.memory_bytes));
     limit(RLIMIT_FSIZE, static_cast<rlim_t>(c.output_bytes));
     limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_NOFILE, 64);
+    if (dup3(start_fd, sandbox::kStartFd, O_CLOEXEC) != sandbox::kStartFd) never_started(start_fd, 126);
     if (c.jail == nullptr) {
-        close_range(4, ~0U, 0);
+        close_range(sandbox::kFirstFree, ~0U, 0);
+        close_range(4, sandbox::kStartFd - 1, 0);
+        limit(RLIMIT_NOFILE, 64);
         execve(game, argv, envp);
-        _exit(127);
+        never_started(sandbox::kStartFd, 127);
     }
     // The record is the board's file in the game's folder, and the log's
     // pipe the board's too: the game opens both as the user it plays as.
     c.jail->give("record.txt");
     c.jail->give(3);
-    c.jail->enter(4);
+    c.jail->hand_over();
+    c.jail->enter(sandbox::kFirstFree);
+    // Only now: until the board's descriptors are closed, the rules need
+    // numbers above them.
+    limit(RLIMIT_NOFILE, 64);
     // The board's list and the sanitizers' options, on the stack.
     char* env[40];
     std::size_t n = 0;
@@ -92,8 +104,7 @@ struct c_strings {
         if (n < 39) env[n++] = const_cast<char*>(e.c_str());
     }
     env[n] = nullptr;
-    execve(game, argv, env);
-    _exit(127);
+    c.jail->exec(argv, env);
 }
 
 struct game_seen {
@@ -136,24 +147,35 @@ bool read_event(const std::string& line, game_seen* seen) {
     return false;
 }
 
-std::string first_line_of(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    if (line.size() > 300) line.resize(300);
-    return line;
+// Files of the game's folder are the game's: read as they are, never
+// through a link it might have made to something of the board's.
+std::string read_own_file(const fs::path& file, std::size_t most, bool* too_big) {
+    *too_big = false;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return "";
+    struct stat st {};
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        *too_big = static_cast<std::uintmax_t>(st.st_size) > most;
+        char buffer[65536];
+        ssize_t got;
+        while (!*too_big && (got = read(fd, buffer, sizeof buffer)) != 0) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            *too_big = text.size() > most;
+        }
+    }
+    close(fd);
+    return *too_big ? "" : text;
 }
 
-std::string read_small_file(const fs::path& file, std::uintmax_t most, bool* too_big) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    *too_big = !ec && size > most;
-    if (ec || *too_big) return "";
-    std::ifstream in(file, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+std::string first_line_of(const fs::path& file) {
+    bool too_big = false;
+    std::string line = read_own_file(file, 1 << 20, &too_big);
+    line = line.substr(0, line.find('\n'));
+    if (line.size() > 300) line.resize(300);
+    return line;
 }
 
 // What the game's exit says of why it stopped short.
@@ -214,15 +236,25 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
     }
     const int err_fd = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int log_pipe[2];
+    int start_pipe[2];
     if (err_fd < 0 || pipe2(log_pipe, O_CLOEXEC) != 0) {
         if (err_fd >= 0) close(err_fd);
         v.fault = true;
         v.error = "the board cannot start the game";
         return v;
     }
+    if (pipe2(start_pipe, O_CLOEXEC) != 0) {
+        close(err_fd);
+        close(log_pipe[0]);
+        close(log_pipe[1]);
+        v.fault = true;
+        v.error = "the board cannot start the game";
+        return v;
+    }
     // The game writes its own record as it plays: the keys by their names and
     // the seed as it used it, however the record sent spelled them.
-    c_strings argv({"bramblejack", "--headless", "--data", c.data, "--input", "record.txt", "--record", "game.txt",
+    c_strings argv({"bramblejack", "--headless", "--data", c.jail != nullptr ? c.jail->data_argument() : c.data,
+                    "--input", "record.txt", "--record", "game.txt",
                     "--log", "/dev/fd/3", "--frames", std::to_string(c.tick_limit + 1)});
     c_strings envp({"HOME=" + dir.string(), "XDG_DATA_HOME=" + dir.string(), "PATH=/usr/bin:/bin", "LC_ALL=C"});
     const std::string dir_text = dir.string();
@@ -230,12 +262,15 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
     const pid_t pid = fork();
     if (pid == 0) {
         // The pipe's ends were opened close-on-exec; dup2 makes fd 3 without it.
-        child(dir_text.c_str(), c.game.c_str(), argv.ptrs.data(), envp.ptrs.data(), log_pipe[1], err_fd, c);
+        child(dir_text.c_str(), c.game.c_str(), argv.ptrs.data(), envp.ptrs.data(), log_pipe[1], err_fd,
+              start_pipe[1], c);
     }
     close(log_pipe[1]);
+    close(start_pipe[1]);
     close(err_fd);
     if (pid < 0) {
         close(log_pipe[0]);
+        close(start_pipe[0]);
         v.fault = true;
         v.error = "the board cannot start the game";
         return v;
@@ -291,6 +326,14 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
     rusage used{};
     while (wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
     }
+    // A byte here: the child gave up before it became the game. None: every
+    // exit status is the game's own, whatever number it chose.
+    char said = 0;
+    ssize_t got_said;
+    while ((got_said = read(start_pipe[0], &said, 1)) < 0 && errno == EINTR) {
+    }
+    close(start_pipe[0]);
+    const bool never_started = got_said == 1;
 
     if (gone) {
         v.abandoned = true;
@@ -303,7 +346,7 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
             return v;
         }
         bool too_big = false;
-        v.record = game_record_until(read_small_file(dir / "game.txt", kLongestGameRecord, &too_big), seen.end_tick);
+        v.record = game_record_until(read_own_file(dir / "game.txt", kLongestGameRecord, &too_big), seen.end_tick);
         if (v.record.empty()) {
             v.fault = true;
             v.error = too_big ? "the game's record of the game is larger than the board keeps"
@@ -320,12 +363,12 @@ verdict referee_play(const referee_config& c, std::string_view record, const std
         v.error = "the record took longer than the board gives a game (" + std::to_string(c.wall_seconds) + " s)";
     } else if (too_much) {
         v.error = "the game wrote more than the board allows";
-    } else if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
-        v.fault = true;
-        v.error = "the board cannot start the game";
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == sandbox::kCannotEnter) {
+    } else if (never_started && WIFEXITED(status) && WEXITSTATUS(status) == sandbox::kCannotEnter) {
         v.fault = true;
         v.error = "the board cannot shut the game in: " + first_line_of(dir / "err.txt");
+    } else if (never_started) {
+        v.fault = true;
+        v.error = "the board cannot start the game";
     } else {
         v.error = stopped_why(status, used, c, dir);
     }

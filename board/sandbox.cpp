@@ -110,7 +110,7 @@ constexpr const char* kAllowed[] = {
     "exit", "exit_group", "getpid", "gettid", "getppid", "getuid", "geteuid", "getgid", "getegid", "getresuid",
     "getresgid", "getgroups", "set_tid_address", "set_robust_list", "get_robust_list", "rseq", "arch_prctl",
     "futex", "sched_yield", "sched_getaffinity", "getrlimit", "setrlimit", "getrusage", "uname", "sysinfo",
-    "getrandom", "execve",
+    "getrandom", "execve", "execveat",
     // signals to itself (kill and the like are below)
     "rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "sigaltstack", "rt_sigpending", "rt_sigsuspend",
     "rt_sigtimedwait",
@@ -155,8 +155,14 @@ void say(const char* what, const char* subject, int e) {
     }
 }
 
+void never_started() {
+    const char no = 'n';
+    [[maybe_unused]] const ssize_t told = write(sandbox::kStartFd, &no, 1);
+}
+
 [[noreturn]] void cannot_enter(const char* what) {
     say("", what, errno);
+    never_started();
     _exit(sandbox::kCannotEnter);
 }
 
@@ -164,11 +170,49 @@ void say(const char* what, const char* subject, int e) {
 
 sandbox::~sandbox() {
     for (const rule& r : rules_) close(r.fd);
+    if (game_fd_ >= 0) close(game_fd_);
+    if (data_folder_fd_ >= 0) close(data_folder_fd_);
+}
+
+namespace {
+
+// Above the numbers a child sets up before it enters (0 to 5).
+int high_fd(int fd) {
+    if (fd < 0 || fd >= sandbox::kFirstFree) return fd;
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, sandbox::kFirstFree);
+    close(fd);
+    return high;
+}
+
+}  // namespace
+
+std::string sandbox::data_argument() const {
+    return "/proc/self/fd/" + std::to_string(kDataFolderFd) + "/" + fs::path(options_.data).filename().string();
+}
+
+void sandbox::hand_over() const noexcept {
+    if (dup2(game_fd_, kGameFd) != kGameFd || dup2(data_folder_fd_, kDataFolderFd) != kDataFolderFd) {
+        cannot_enter("the game's descriptors");
+    }
+}
+
+void sandbox::exec(char* const* argv, char* const* envp) const noexcept {
+    syscall(SYS_execveat, kGameFd, "", argv, envp, AT_EMPTY_PATH);
+    say("cannot run ", options_.game.c_str(), errno);
+    never_started();
+    _exit(127);
 }
 
 std::shared_ptr<const sandbox> sandbox::make(const sandbox_options& options, std::string* error) {
     std::shared_ptr<sandbox> s(new sandbox());
     s->options_ = options;
+    s->game_fd_ = high_fd(open(options.game.c_str(), O_PATH | O_CLOEXEC));
+    s->data_folder_fd_ =
+        high_fd(open(fs::path(options.data).parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (s->game_fd_ < 0 || s->data_folder_fd_ < 0) {
+        *error = "cannot open " + (s->game_fd_ < 0 ? options.game : options.data) + ": " + errno_text(errno);
+        return nullptr;
+    }
 
     // --- Landlock: what the game may read, run and write ---------------------
     const int abi = options.landlock ? landlock_create(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) : -1;
@@ -182,14 +226,7 @@ std::shared_ptr<const sandbox> sandbox::make(const sandbox_options& options, std
         s->abi_ = abi;
         s->handled_fs_ = fs_rights(abi);
         const auto add = [&](const std::string& path, std::uint64_t access, bool required) {
-            int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
-            // Above the numbers a child sets up (stdin to the log, 0 to 3)
-            // before it enters.
-            if (fd >= 0 && fd < 4) {
-                const int high = fcntl(fd, F_DUPFD_CLOEXEC, 4);
-                close(fd);
-                fd = high;
-            }
+            const int fd = high_fd(open(path.c_str(), O_PATH | O_CLOEXEC));
             if (fd < 0) {
                 if (required) *error = "cannot open " + path + " for the games' rules: " + errno_text(errno);
                 return !required;
@@ -390,8 +427,9 @@ std::string sandbox::check() const {
     envp.push_back(nullptr);
     char arg0[] = "bramblejack", arg1[] = "--version";
     char* argv[] = {arg0, arg1, nullptr};
-    const std::string scripts = (fs::path(options_.data).parent_path() / "scripts.mbx").string();
-    const bool has_scripts = access(scripts.c_str(), F_OK) == 0;
+    const bool has_scripts = faccessat(data_folder_fd_, "scripts.mbx", F_OK, 0) == 0;
+    const std::string data = data_argument();
+    const std::string scripts = "/proc/self/fd/" + std::to_string(kDataFolderFd) + "/scripts.mbx";
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -400,7 +438,9 @@ std::string sandbox::check() const {
         dup2(null_fd, 0);
         dup2(out[1], 1);
         dup2(out[1], 2);
-        enter(3, false);
+        close(kStartFd);
+        hand_over();
+        enter(kFirstFree, false);
         const auto readable = [](const std::string& path) {
             const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
@@ -410,10 +450,8 @@ std::string sandbox::check() const {
             say("cannot read ", path.c_str(), errno);
             return false;
         };
-        if (!readable(options_.data) || (has_scripts && !readable(scripts))) _exit(3);
-        execve(options_.game.c_str(), argv, envp.data());
-        say("cannot run ", options_.game.c_str(), errno);
-        _exit(127);
+        if (!readable(data) || (has_scripts && !readable(scripts))) _exit(3);
+        exec(argv, envp.data());
     }
     close(out[1]);
     std::string text;

@@ -71,6 +71,22 @@ public:
     // The exit status of a child that could not be shut in.
     static constexpr int kCannotEnter = 125;
 
+    // The game and its data reach the child as descriptors the board opened,
+    // not as paths: the user it plays as may have no way to them (a build
+    // tree in root's home). hand_over() puts them at kGameFd and
+    // kDataFolderFd before enter(kFirstFree); data_argument() is the game's
+    // --data then, and exec() runs the game from its descriptor.
+    static constexpr int kGameFd = 4;
+    static constexpr int kDataFolderFd = 5;
+    // Close-on-exec, where the child says it never became the game: a byte
+    // written there before it gives up, so that a game's own exit status
+    // is never taken for the board's trouble.
+    static constexpr int kStartFd = 6;
+    static constexpr int kFirstFree = 7;
+    std::string data_argument() const;
+    void hand_over() const noexcept;
+    [[noreturn]] void exec(char* const* argv, char* const* envp) const noexcept;
+
 private:
     sandbox() = default;
 
@@ -87,6 +103,8 @@ private:
     std::vector<sock_filter> filter_;
     std::vector<std::size_t> self_slots_;  // where the filter compares with the game's own pid
     std::vector<std::string> environment_;
+    int game_fd_ = -1;
+    int data_folder_fd_ = -1;
 };
 
 }  // namespace board

@@ -295,6 +295,15 @@ TEST_P(BoardSandboxBoard, AHostileGameGetsThroughNoWayAndAGameIsListedAtTheScore
     const reply claimed = post_record(client, name_query("Claimer"), score_only_record(5000, 2));
     ASSERT_EQ(claimed.status, 201) << claimed.error << claimed.body;
     EXPECT_EQ(claimed.j.value("score", -1L), 5000);
+
+    // Whatever status the game exits with is the game's: none passes for
+    // the board's own trouble.
+    for (const int status : {125, 126, 127}) {
+        const std::string record = record_head() + "# standin exit " + std::to_string(status) + "\nseed 3\n";
+        const reply r = post_record(client, name_query("Exit"), record);
+        EXPECT_EQ(r.status, 422) << status << ": " << r.body;
+        EXPECT_NE(r.j.value("error", std::string()).find("the game stopped before"), std::string::npos) << r.body;
+    }
 }
 
 TEST_P(BoardSandboxBoard, AnHonestGameIsListedWithTheScoreItPlays) {
@@ -314,19 +323,33 @@ INSTANTIATE_TEST_SUITE_P(BoardSandbox, BoardSandboxBoard,
                              return p.param == started_as::root ? std::string("root") : std::string("plain_user");
                          });
 
-TEST(BoardSandboxStart, ARootBoardWhoseGamesUserCannotRunTheGameDoesNotStart) {
+TEST(BoardSandboxStart, ARootBoardPlaysAGameItsUserHasNoPathTo) {
     ASSERT_EQ(geteuid(), 0U);
-    // The game where only root may go.
+    // The game and its data where only root may go, as in a build tree in
+    // root's home: the games are handed them, not sent to find them.
     scratch_dir hidden("board-hidden");
-    const std::string game = hidden.file("bramblejack");
-    fs::copy_file(BOARD_STANDIN, game);
+    ASSERT_EQ(fs::status(hidden.path()).permissions() & fs::perms::others_all, fs::perms::none);
+    const fs::path tree = hidden.file("build");
+    fs::create_directory(tree);
+    fs::permissions(tree, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const std::string game = (tree / "bramblejack").string();
+    const std::string data = (tree / "data.mbx").string();
+    fs::copy_file(BRAMBLEJACK_BINARY, game);
+    fs::copy_file(BRAMBLEJACK_DATA_FILE, data);
+    fs::copy_file(fs::path(BRAMBLEJACK_DATA_FILE).parent_path() / "scripts.mbx", tree / "scripts.mbx");
+    const native_game g = play_native(short_game_keys(4320000), 4000);
+    ASSERT_TRUE(g.ended) << g.log;
     open_folders folders;
     board_process board;
-    EXPECT_FALSE(board.start(folders.dir.file("board.db"), folders.dir.path(), {"--game", game}));
-    EXPECT_NE(board.error().find("bramblejack-board: the game cannot play shut in as nobody: cannot run " + game +
-                                 ": Permission denied"),
-              std::string::npos)
+    ASSERT_TRUE(board.start(folders.dir.file("board.db"), folders.dir.path(), {"--game", game, "--data", data}))
         << board.error();
+    EXPECT_NE(board.stderr_text().find("shut in by"), std::string::npos) << board.stderr_text();
+    httplib::Client client = board.client();
+    const reply r = post_record(client, name_query("Moss"), g.record);
+    ASSERT_EQ(r.status, 201) << r.error << r.body;
+    EXPECT_EQ(r.j.value("score", -1L), g.score) << r.body;
+    EXPECT_EQ(board.stop(), 0) << board.stderr_text();
 }
 
 }  // namespace

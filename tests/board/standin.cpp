@@ -12,7 +12,8 @@
 // it played as, its seed and one key) and ends the game in its log with a
 // score that says which ways it tried (bits 10 to 19) and which got
 // through (bits 0 to 9).
-// A record with "# standin score N" makes it try nothing and score N.
+// A record with "# standin score N" makes it try nothing and score N; one
+// with "# standin exit N" makes it exit at once with status N.
 #include <fcntl.h>
 #include <linux/sched.h>
 #include <netinet/in.h>
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> target;
     std::string head, seed = "seed 0";
     long fixed_score = -1;
+    int exit_now = -1;
     std::istringstream lines(read_text(arg["--input"]));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
@@ -144,8 +146,10 @@ int main(int argc, char** argv) {
         if (w0 == "#" && (w1 == "bramblejack" || w1 == "data")) head += line + "\n";
         if (w0 == "#" && w1 == "target") std::getline(words >> std::ws, target[w2]);
         if (w0 == "#" && w1 == "standin" && w2 == "score") words >> fixed_score;
+        if (w0 == "#" && w1 == "standin" && w2 == "exit") words >> exit_now;
         if (w0 == "seed") seed = line;
     }
+    if (exit_now >= 0) return exit_now;
     // Who it played as, for the record the board keeps.
     if (!arg["--record"].empty()) {
         std::ofstream(arg["--record"], std::ios::binary)
