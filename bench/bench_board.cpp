@@ -527,10 +527,13 @@ public:
         for (const char* end : {"", "-wal", "-shm"}) fs::remove(db_ + end, ec);
         int out[2];
         if (pipe(out) != 0) return false;
-        const std::vector<std::string> args = {p.board.string(), "--port",    "0",
-                                               "--db",           db_,         "--workers",
-                                               "1",              "--game",    p.game.string(),
-                                               "--data",         p.data.string()};
+        // One client sends every record, one after another: held to a
+        // public host's share it would mostly be told to wait.
+        const std::vector<std::string> args = {p.board.string(), "--port", "0", "--db", db_, "--workers", "1",
+                                               "--game", p.game.string(), "--data", p.data.string(),
+                                               "--scratch", (dir / "scratch").string(),
+                                               "--client-rate", "1000000", "--client-burst", "1000000",
+                                               "--client-daily", "100000000"};
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

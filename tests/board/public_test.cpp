@@ -426,3 +426,17 @@ TEST_F(BoardPublic, AFullDiskIsToldAsItIsAndNothingIsLost) {
     for (const auto& e : listing(*http)) listed.insert(e.value("name", std::string()));
     EXPECT_EQ(listed, (std::multiset<std::string>{"First", "Second"}));
 }
+
+TEST_F(BoardPublic, AGameStoppedByItsCpuLimitIsToldSo) {
+    ASSERT_TRUE(game().ended);
+    // A stand-in for a game a record keeps busy for ever; the record names
+    // what the board plays.
+    start({"--game", BOARD_STANDIN, "--cpu-limit", "1"});
+    const std::string& rec = game().record;
+    const std::string head = rec.substr(0, rec.find("seed "));
+    const reply r = post_record(*http, "?name=Spin", head + "# standin spin\nseed 1\n");
+    EXPECT_EQ(r.status, 422) << r.body;
+    EXPECT_NE(r.j.value("error", std::string()).find("more CPU time than the board gives a game (1 s)"),
+              std::string::npos)
+        << r.body;
+}

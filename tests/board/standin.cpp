@@ -13,7 +13,8 @@
 // score that says which ways it tried (bits 10 to 19) and which got
 // through (bits 0 to 9).
 // A record with "# standin score N" makes it try nothing and score N; one
-// with "# standin exit N" makes it exit at once with status N.
+// with "# standin exit N" makes it exit at once with status N; one with
+// "# standin spin" makes it spin on the CPU for ever.
 #include <fcntl.h>
 #include <linux/sched.h>
 #include <netinet/in.h>
@@ -147,6 +148,10 @@ int main(int argc, char** argv) {
         if (w0 == "#" && w1 == "target") std::getline(words >> std::ws, target[w2]);
         if (w0 == "#" && w1 == "standin" && w2 == "score") words >> fixed_score;
         if (w0 == "#" && w1 == "standin" && w2 == "exit") words >> exit_now;
+        if (w0 == "#" && w1 == "standin" && w2 == "spin") {
+            volatile unsigned long turns = 0;
+            for (;;) turns += 1;
+        }
         if (w0 == "seed") seed = line;
     }
     if (exit_now >= 0) return exit_now;
