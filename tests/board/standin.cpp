@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         if (w0 == "#" && w1 == "standin" && w2 == "exit") words >> exit_now;
         if (w0 == "#" && w1 == "standin" && w2 == "spin") {
             volatile unsigned long turns = 0;
-            for (;;) turns += 1;
+            for (;;) turns = turns + 1;
         }
         if (w0 == "seed") seed = line;
     }
