@@ -230,10 +230,21 @@ try {
   await Promise.all([page.waitForNavigation({ timeout: 30000 }), watch.click()]);
   await started(page);
   if (!new URL(page.url()).searchParams.get('replay')) fail('Watch did not name a replay: ' + page.url());
-  await waitForEvent(page, 'high_score', 300000).catch(() => fail('the game watched did not end with its name'));
-  // Long enough after the prompt for any offer to show.
-  const named = JSON.parse((await logEvents(page, 'high_score'))[0]).tick;
-  await page.waitForFunction((t) => window.Module.ticks > t + 140, { timeout: 30000 }, named);
+  // The entry's record is the game's own, to its end: the name typed
+  // after it is the entry's, not the game's.
+  // The player's game's end, not a demo's.
+  await page.waitForFunction(() => {
+    try {
+      return /"event":"game_end".*"demo":0/.test(FS.readFile('/tmp/run.log', { encoding: 'utf8' }));
+    } catch (err) {
+      return false;
+    }
+  }, { timeout: 300000 }).catch(() => {});
+  const watchedLine = await firstGameEnd(page);
+  if (!watchedLine) fail('the game watched did not end');
+  // Long enough after its end for any offer to show.
+  const ended = JSON.parse(watchedLine).tick;
+  await page.waitForFunction((t) => window.Module.ticks > t + 140, { timeout: 30000 }, ended);
   const watchedEnd = await firstGameEnd(page);
   if (watchedEnd !== end) fail(`the game watched ends ${watchedEnd}; played, it ended ${end}`);
   if (await shown(page, '#board-send') || await page.$eval('#board-open', (e) => e.classList.contains('offer'))) {
