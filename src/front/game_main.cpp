@@ -23,11 +23,14 @@ int game_main(int argc, char** argv) {
         start_room(1);
         run_frames();
         // A demo or a practice game is not the player's own: whoever reads
-        // the log (the shared top ten) must be able to tell.
+        // the log (the shared top ten) must be able to tell. It stops
+        // reading here, so the record is whole before the log says so.
+        platform::settle_run_files();
         log_event("game_end", {{"score", static_cast<long>(score)},
                                {"finished", game_finished},
                                {"practice", practice_mode},
                                {"demo", demo_mode}});
+        platform::settle_run_files();
         the_preloads->reset_fast_loops();
         // Escape held as the game ends: no high-score screens, and the keys
         // typed meanwhile are forgotten.

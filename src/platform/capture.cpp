@@ -41,12 +41,26 @@ std::FILE* record = nullptr;
 pad_reading recorded_pad;  // the controller as the record last wrote it
 bool record_says_speaker = false;
 
+// A window's keys are a player's and never come again, so its record and
+// log reach their files a line at a time, whole however the run ends. A
+// headless run is given by its seed and its script and can always be run
+// again: it writes in blocks (a system call a line was a tenth of the shared
+// top ten's time for a game), at a game's end and at exit.
+constexpr std::size_t kHeadlessBuffer = 65536;
+
+void buffer_if_headless(std::FILE* f) {
+    if (cfg.headless) std::setvbuf(f, nullptr, _IOFBF, kHeadlessBuffer);
+}
+
+void line_written(std::FILE* f) {
+    if (!cfg.headless) std::fflush(f);
+}
+
 }  // namespace
 
 std::FILE* wav = nullptr;
 
-// --record: the key events as an input script, a line as each one comes,
-// so that whatever ends the run the file holds everything up to it.
+// --record: the key events as an input script, as each one comes.
 void close_record() {
     if (record == nullptr) return;
     // A run ended by the window or a signal plays again with --frames this.
@@ -63,11 +77,12 @@ void open_record(uint32_t start_hundredths) {
         console_error(("bramblejack: cannot write " + cfg.record_file + "\n").c_str());
         return;
     }
+    buffer_if_headless(record);
     write_provenance(record);
     record_says_speaker = false;
     std::fprintf(record, "seed %u\n", static_cast<unsigned>(start_hundredths));
     recorded_pad = {};
-    std::fflush(record);
+    line_written(record);
 }
 
 // The controller is written as the game reads it, when that changes: a
@@ -76,13 +91,13 @@ void record_pad(const pad_reading& reading) {
     if (record == nullptr || reading == recorded_pad) return;
     recorded_pad = reading;
     std::fprintf(record, "%ld pad %s\n", ticks, pad_words(reading).c_str());
-    std::fflush(record);
+    line_written(record);
 }
 
 void record_key(const key_id& key, bool down) {
     if (record == nullptr) return;
     std::fprintf(record, "%ld %s %s\n", ticks, down ? "down" : "up", key_name(key).c_str());
-    std::fflush(record);
+    line_written(record);
 }
 
 void open_event_log() {
@@ -94,7 +109,9 @@ void open_event_log() {
     event_log = open_file(cfg.log_file, "wb");
     if (event_log == nullptr) {
         console_error(("bramblejack: cannot write " + cfg.log_file + "\n").c_str());
+        return;
     }
+    buffer_if_headless(event_log);
 }
 
 void open_wav() {
@@ -136,7 +153,7 @@ void note_no_sound_card() {
     if (record == nullptr || record_says_speaker) return;
     record_says_speaker = true;
     std::fputs("# sound pc-speaker\n", record);
-    std::fflush(record);
+    line_written(record);
 }
 
 bool event_log_open() { return event_log != nullptr; }
@@ -145,8 +162,14 @@ void write_event_log(const char* line) {
     if (event_log == nullptr) return;
     std::fputs(line, event_log);
     std::fputc('\n', event_log);
-    // Flushed at once: the process may end in any exit path.
-    std::fflush(event_log);
+    line_written(event_log);
+}
+
+void settle_run_files() {
+    // The record first: a reader that stops at what the log says never
+    // finds the record behind it.
+    if (record != nullptr) std::fflush(record);
+    if (event_log != nullptr) std::fflush(event_log);
 }
 
 }  // namespace platform

@@ -52,6 +52,9 @@ long tick_count();
 // --log: one line a game event (the game writes the JSON).
 bool event_log_open();
 void write_event_log(const char* line);
+// What the --record and --log files have been given reaches them now (a
+// window's at once anyway; a headless run's in blocks otherwise).
+void settle_run_files();
 
 // Milliseconds since midnight; advances 1000/70 ms a tick from the start time.
 uint32_t time_of_day_ms();
