@@ -6,7 +6,8 @@
 # itself does not run here): it serves the page and the API, plays a record
 # the installed game made to the score that game saw, keeps it in the state
 # folder, and makes no system call the unit's filter would refuse. Then
-# apt-get purges both, and the machine has the packages it had.
+# apt-get purges both, the service's folders with them, and the machine has
+# the packages it had.
 # usage: tests/deb/installed_board.sh GAME.deb BOARD.deb
 # Runs apt-get as root, through sudo when not root.
 set -euo pipefail
@@ -27,8 +28,11 @@ game=/usr/games/bramblejack
 for p in bramblejack bramblejack-board; do
     ! known "$p" || fail "the $p package is already on this machine; remove it first"
 done
-for f in "$board" "$game" "$unit" "$config"; do
-    [ ! -e "$f" ] || fail "$f exists and belongs to no package of ours"
+# The service's folders, as systemd makes them for a dynamic user.
+service_dirs=(/var/lib/private/bramblejack-board /var/lib/bramblejack-board
+    /var/cache/private/bramblejack-board /var/cache/bramblejack-board)
+for f in "$board" "$game" "$unit" "$config" "${service_dirs[@]}"; do
+    [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f exists and belongs to no package of ours"
 done
 # The service's user: one of the numbers systemd gives dynamic users, and
 # nobody's on this machine.
@@ -64,6 +68,8 @@ cleanup() {
         # shellcheck disable=SC2086
         as_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq $extra >/dev/null || true
     fi
+    # Made below for the purge to remove: not left if it did not.
+    if [ -n "${made_dirs:-}" ]; then as_root rm -rf "${service_dirs[@]}"; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -228,12 +234,19 @@ outside=$(comm -23 "$work/made.txt" "$work/let.txt" | tr '\n' ' ')
 [ -z "$outside" ] || fail "the board made calls the unit's filter refuses: $outside"
 
 echo "-- apt-get remove --purge bramblejack-board bramblejack"
+# What systemd would have left of a service that ran: the database and the
+# scratch folder under private/, and the links the unit's paths are.
+made_dirs=1
+as_root mkdir -p /var/lib/private/bramblejack-board /var/cache/private/bramblejack-board/board-1
+as_root cp "$state/bramblejack-board/board.db" /var/lib/private/bramblejack-board/
+as_root ln -s private/bramblejack-board /var/lib/bramblejack-board
+as_root ln -s private/bramblejack-board /var/cache/bramblejack-board
 as_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq bramblejack-board bramblejack \
     >"$work/remove.log" 2>&1 || fail "apt-get remove: $(cat "$work/remove.log")"
 for p in bramblejack bramblejack-board; do
     ! known "$p" || fail "dpkg still knows $p after the purge"
 done
-for f in "$board" "$game" "$unit" "$config" "$wants" /usr/share/bramblejack-board; do
+for f in "$board" "$game" "$unit" "$config" "$wants" /usr/share/bramblejack-board "${service_dirs[@]}"; do
     [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f is still there after the purge"
 done
 echo "board package test passed"
