@@ -5,7 +5,8 @@
 # unprivileged user with no capabilities (as its dynamic user would; systemd
 # itself does not run here): it serves the page and the API, plays a record
 # the installed game made to the score that game saw, keeps it in the state
-# folder, and makes no system call the unit's filter would refuse. Then
+# folder, and makes no system call the unit's filter would refuse; in a
+# read-only system but for the unit's own folders. Then
 # apt-get purges both, the service's folders with them, and the machine has
 # the packages it had.
 # usage: tests/deb/installed_board.sh GAME.deb BOARD.deb
@@ -152,13 +153,31 @@ mkdir -p "$work/xdg" "$work/played"
 score=$(sed -n 's/.*"event":"game_end","score":\([0-9]*\).*/\1/p' "$work/events.log" | head -n 1)
 [ -n "$score" ] && [ "$score" -gt 0 ] || fail "the recorded game scored nothing: $(cat "$work/events.log")"
 
-# The service's user, no capabilities to keep or gain, its umask, and an
-# environment of the unit's own; traced, to see which calls it makes.
+# The service's view of the machine, as far as a root shell can make it
+# without systemd: a mount and process namespace of its own, where the
+# system is read-only (ProtectSystem=strict) but for its state and cache
+# folders (and the trace), the home folders are empty (ProtectHome=yes), and
+# /proc shows its own processes alone. The mounts holding the system's
+# folders are remounted, no others.
+shut_in='set -euo pipefail
+writable=("$1" "$2" "$3")
+shift 3
+for d in "${writable[@]}"; do mount --bind "$d" "$d"; done
+for p in / /usr /etc /var /tmp /opt /srv; do
+    [ -e "$p" ] && findmnt -n -o TARGET --target "$p"
+done | sort -u | while read -r m; do mount -o remount,bind,ro "$m"; done
+for h in /home /root /run/user; do
+    if [ -d "$h" ]; then mount -t tmpfs -o ro,mode=0755 tmpfs "$h"; fi
+done
+exec "$@"'
+# In there, the service's user, no capabilities to keep or gain, its umask
+# and an environment of the unit's own; traced, to see which calls it makes.
 trace=$work/trace/calls
 mkdir -p "$work/trace"
 chown "$uid:$uid" "$work/trace"
-(cd / && umask 0077 && exec setpriv --reuid="$uid" --regid="$uid" --clear-groups --no-new-privs \
-    --inh-caps=-all --bounding-set=-all \
+(cd / && umask 0077 && exec unshare --mount --pid --fork --mount-proc --propagation private \
+    bash -c "$shut_in" shut_in "$state/bramblejack-board" "$cache/bramblejack-board" "$work/trace" \
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups --no-new-privs --inh-caps=-all --bounding-set=-all \
     env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/ \
     STATE_DIRECTORY="$state/bramblejack-board" CACHE_DIRECTORY="$cache/bramblejack-board" "${service_env[@]}" \
     strace -f -qq -o "$trace" "${cmd[@]}" >"$work/board.out" 2>"$work/board.err") &
@@ -184,14 +203,15 @@ echo "-- POST ${url}api/games?name=moss"
 code=$(curl -s -o "$work/post.json" -w '%{http_code}' -H 'Content-Type: text/plain' \
     --data-binary @"$work/record.txt" "${url}api/games?name=moss")
 [ "$code" = 201 ] || fail "POST the record: $code $(cat "$work/post.json")"
-grep -q "\"score\":$score[,}]" "$work/post.json" || fail "the board's score is not the game's $score: $(cat "$work/post.json")"
+grep -q "\"score\":${score}[,}]" "$work/post.json" || fail "the board's score is not the game's $score: $(cat "$work/post.json")"
 code=$(curl -s -o "$work/top1.json" -w '%{http_code}' "${url}api/top")
-[ "$code" = 200 ] && grep -q "\"name\":\"moss\"" "$work/top1.json" && grep -q "\"score\":$score[,}]" "$work/top1.json" ||
+[ "$code" = 200 ] && grep -q "\"name\":\"moss\"" "$work/top1.json" && grep -q "\"score\":${score}[,}]" "$work/top1.json" ||
     fail "GET /api/top after the POST: $code $(cat "$work/top1.json")"
 
-# SIGTERM, as systemctl stop sends it, to the board (the tracer's child).
+# SIGTERM, as systemctl stop sends it, to the board: unshare's child is
+# the tracer, and its child the board.
 pid=$(pgrep -P "$tracer" -x strace || true)
-pid=$(pgrep -P "${pid:-$tracer}" -x bramblejack-boa || true)
+pid=${pid:+$(pgrep -P "$pid" -x bramblejack-boa || true)}
 [ -n "$pid" ] || fail "the board's process is not under its tracer"
 kill -TERM "$pid"
 status=0
