@@ -192,10 +192,20 @@ done
 [ -n "$url" ] || fail "the board did not start in 20 s: $(cat "$work/board.out" "$work/board.err")"
 grep -q "$state/bramblejack-board/board.db" "$work/board.out" || fail "not the state folder's database: $(cat "$work/board.out")"
 
-echo "-- GET ${url}index.html, ${url}api/top"
-code=$(curl -s -o "$work/index.html" -w '%{http_code}' "${url}index.html")
-[ "$code" = 200 ] || fail "GET /index.html: $code"
-cmp -s "$work/index.html" /usr/share/bramblejack-board/site/index.html || fail "GET /index.html is not the installed page"
+echo "-- GET ${url}index.html and the page's other files, ${url}api/top"
+# Each as installed, asked for with no Accept-Encoding; a file the site
+# keeps compressed beside another is not a page of its own.
+site=/usr/share/bramblejack-board/site
+served=0
+while IFS= read -r -d '' f; do
+    name=${f#"$site"/}
+    case $name in *.gz | *.br) continue ;; esac
+    code=$(curl -s -o "$work/got" -w '%{http_code}' "$url$name")
+    [ "$code" = 200 ] || fail "GET /$name: $code"
+    cmp -s "$work/got" "$f" || fail "GET /$name is not the installed $f"
+    served=$((served + 1))
+done < <(find "$site" -type f -print0)
+[ "$served" -gt 1 ] || fail "the installed site has $served files"
 code=$(curl -s -o "$work/top0.json" -w '%{http_code}' "${url}api/top")
 [ "$code" = 200 ] && [ "$(tr -d ' \n' <"$work/top0.json")" = "[]" ] || fail "GET /api/top on a new board: $code $(cat "$work/top0.json")"
 
