@@ -10,13 +10,12 @@
 # apt-get purges both, the service's folders with them, and the machine has
 # the packages it had.
 # usage: tests/deb/installed_board.sh GAME.deb BOARD.deb
-# Runs apt-get as root, through sudo when not root.
+# Runs as root (through sudo when not): it installs, mounts and switches user.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 GAME.deb BOARD.deb" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || exec sudo -- "$0" "$@"
 game_deb=$(realpath "$1")
 board_deb=$(realpath "$2")
-. "$(dirname "$0")/../../tools/setup.sh"
-
 fail() { echo "FAIL: $*" >&2; exit 1; }
 known() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -qv "not-installed"; }
 unit=/lib/systemd/system/bramblejack-board.service
@@ -60,23 +59,23 @@ cleanup() {
         wait "$tracer" 2>/dev/null || true
     fi
     if known bramblejack-board || known bramblejack; then
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq bramblejack-board bramblejack \
+        env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq bramblejack-board bramblejack \
             >/dev/null || true
     fi
     local extra
     extra=$(dpkg-query -W -f='${Package}\n' | sort | comm -13 "$work/before.txt" - || true)
     if [ -n "$extra" ]; then
         # shellcheck disable=SC2086
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq $extra >/dev/null || true
+        env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq $extra >/dev/null || true
     fi
     # Made below for the purge to remove: not left if it did not.
-    if [ -n "${made_dirs:-}" ]; then as_root rm -rf "${service_dirs[@]}"; fi
+    if [ -n "${made_dirs:-}" ]; then rm -rf "${service_dirs[@]}"; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 echo "-- apt-get install $(basename "$game_deb") $(basename "$board_deb")"
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$game_deb" "$board_deb" \
+env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$game_deb" "$board_deb" \
     >"$work/install.log" 2>&1 || fail "apt-get install: $(cat "$work/install.log")"
 for f in "$board" "$game" "$unit" "$config" /usr/share/bramblejack-board/site/index.html; do
     [ -e "$f" ] || fail "no $f after the install"
@@ -93,7 +92,7 @@ systemd-analyze verify "$unit" >"$work/verify.txt" 2>&1 || true
 # --- ExecStart, as systemd would expand it --------------------------------
 # The configuration file as a host edits it: the port 0 (any free one, which
 # the board prints), the address left as installed.
-as_root sed -i 's/^BOARD_PORT=.*/BOARD_PORT=0/' "$config"
+sed -i 's/^BOARD_PORT=.*/BOARD_PORT=0/' "$config"
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 [ "$(echo "$exec_start" | wc -l)" -eq 1 ] && [ -n "$exec_start" ] || fail "not one ExecStart in $unit"
 case $exec_start in
@@ -267,11 +266,11 @@ echo "-- apt-get remove --purge bramblejack-board bramblejack"
 # What systemd would have left of a service that ran: the database and the
 # scratch folder under private/, and the links the unit's paths are.
 made_dirs=1
-as_root mkdir -p /var/lib/private/bramblejack-board /var/cache/private/bramblejack-board/board-1
-as_root cp "$state/bramblejack-board/board.db" /var/lib/private/bramblejack-board/
-as_root ln -s private/bramblejack-board /var/lib/bramblejack-board
-as_root ln -s private/bramblejack-board /var/cache/bramblejack-board
-as_root env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq bramblejack-board bramblejack \
+mkdir -p /var/lib/private/bramblejack-board /var/cache/private/bramblejack-board/board-1
+cp "$state/bramblejack-board/board.db" /var/lib/private/bramblejack-board/
+ln -s private/bramblejack-board /var/lib/bramblejack-board
+ln -s private/bramblejack-board /var/cache/bramblejack-board
+env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq bramblejack-board bramblejack \
     >"$work/remove.log" 2>&1 || fail "apt-get remove: $(cat "$work/remove.log")"
 for p in bramblejack bramblejack-board; do
     ! known "$p" || fail "dpkg still knows $p after the purge"
