@@ -54,7 +54,7 @@ main_licence() {
 # Each part built in: its name, what it does, the Debian source package and
 # version, its licence in short, and its licence files (the authors' first,
 # Debian's copyright file last).
-names=() roles=() sources=() summaries=() files=()
+names=() roles=() sources=() summaries=() files=() covered=""
 part() {
     names+=("$1") roles+=("$2") sources+=("$3") summaries+=("$4")
     shift 4
@@ -74,6 +74,7 @@ library() {
     if [ ${#texts[@]} -eq 0 ] && [ -f "$dir/README" ]; then texts+=("$dir/README"); fi
     [ ${#texts[@]} -gt 0 ] || fail "$dir holds no licence text of $1 beside Debian's copyright file"
     part "$1" "$2" "$3 $(built_version "$3")" "$(main_licence "$dir/copyright")" "${texts[@]}" "$dir/copyright"
+    covered+=" $3 "
 }
 
 # installed NAME ROLE SUMMARY PACKAGE: a part of the toolchain, from its
@@ -89,6 +90,13 @@ library AdPlug "the sound card's FM chip and the songs' player" adplug adplug
 library libbinio "AdPlug's file reading" libbinio libbinio
 library libpng "PNG pictures (screenshots)" libpng1.6 libpng
 library zlib "compression, for libpng" zlib zlib
+# A library added to the builds needs its line above.
+for entry in $built; do
+    case $covered in
+        *" ${entry%%=*} "*) ;;
+        *) fail "$prefix holds ${entry%%=*}, which has no notice here" ;;
+    esac
+done
 if [ "$platform" = windows ]; then
     what=bramblejack.exe
     title="Bramblejack $version for Windows"

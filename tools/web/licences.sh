@@ -4,12 +4,14 @@
 # of each one's source package, the same versions, into PREFIX/NAME/, for
 # the site's NOTICES.txt (tools/notices.sh). Fetches the sources alone (no
 # build, a minute at most) and keeps the result in the cache beside the
-# libraries. Prints the prefix as its last line.
+# libraries, under the same lock and the same private apt, so that the
+# versions are those the libraries were built from. Prints the prefix as
+# its last line.
 #
 #   tools/web/licences.sh [--refresh]
 set -euo pipefail
 
-deps_name=web-licences
+deps_name=web-deps
 deps_tools=""
 deps_script=$(readlink -f "${BASH_SOURCE[0]}")
 . "$(dirname "$deps_script")/../deps_common.sh"
