@@ -73,7 +73,11 @@ library() {
     done
     if [ ${#texts[@]} -eq 0 ] && [ -f "$dir/README" ]; then texts+=("$dir/README"); fi
     [ ${#texts[@]} -gt 0 ] || fail "$dir holds no licence text of $1 beside Debian's copyright file"
-    part "$1" "$2" "$3 $(built_version "$3")" "$(main_licence "$dir/copyright")" "${texts[@]}" "$dir/copyright"
+    local version summary
+    version=$(built_version "$3")
+    summary=$(main_licence "$dir/copyright")
+    [ -n "$summary" ] || fail "$dir/copyright names no licence for Files: *"
+    part "$1" "$2" "$3 $version" "$summary" "${texts[@]}" "$dir/copyright"
     covered+=" $3 "
 }
 
