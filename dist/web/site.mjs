@@ -16,9 +16,12 @@ if (!site || !template) {
 mkdirSync(site, { recursive: true });
 for (const file of files) copyFileSync(file, join(site, basename(file)));
 
-// Every file the site serves but the worker itself, the page first.
+// The licence and notices are served for reading, not kept for playing
+// offline: the worker leaves them to the network.
+const UNKEPT = new Set(['LICENSE.txt', 'NOTICES.txt']);
+// Every file the site serves but the worker itself and those, the page first.
 const names = readdirSync(site)
-  .filter((name) => name !== 'sw.js' && !name.startsWith('.') && statSync(join(site, name)).isFile())
+  .filter((name) => name !== 'sw.js' && !UNKEPT.has(name) && !name.startsWith('.') && statSync(join(site, name)).isFile())
   .sort((a, b) => (a === 'index.html' ? -1 : b === 'index.html' ? 1 : a < b ? -1 : a > b ? 1 : 0));
 if (names[0] !== 'index.html') {
   console.error(`site.mjs: no index.html in ${site}`);

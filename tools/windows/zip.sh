@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows game for players, as one zip: a Bramblejack folder with the
 # stripped bramblejack.exe, data.mbx and scripts.mbx, a README.txt for
-# Windows players and the licences of the libraries built in.
+# Windows players, the game's LICENSE.txt and NOTICES.txt, the licences of
+# the libraries and runtime built in (tools/notices.sh).
 #
 #   tools/windows/zip.sh OUT.zip
 #
@@ -25,12 +26,14 @@ deps=$(sed -n 's/^BRAMBLEJACK_WINDOWS_DEPS:PATH=//p' "$win/CMakeCache.txt")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder=$stage/Bramblejack
-mkdir -p "$folder/licenses"
+mkdir -p "$folder"
 x86_64-w64-mingw32-strip -o "$folder/bramblejack.exe" "$win/bramblejack.exe"
 cp "$win/data.mbx" "$win/scripts.mbx" "$folder/"
-# Notepad's line ends.
+"$src/tools/notices.sh" windows "$deps" "$stage/NOTICES.txt"
+# The texts with Notepad's line ends.
 sed 's/$/\r/' "$src/dist/windows/README.txt" >"$folder/README.txt"
-cp -r "$deps/share/licenses/." "$folder/licenses/"
+sed 's/$/\r/' "$src/LICENSE" >"$folder/LICENSE.txt"
+sed 's/$/\r/' "$stage/NOTICES.txt" >"$folder/NOTICES.txt"
 # The same zip from the same sources: every file dated by the last commit.
 stamp=$(git -C "$src" log -1 --format=%cI 2>/dev/null || echo 2026-01-01T00:00:00Z)
 find "$folder" -exec touch -d "$stamp" {} +
