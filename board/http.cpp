@@ -28,6 +28,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "journal.h"
+
 namespace board::http {
 namespace {
 
@@ -516,10 +518,10 @@ struct server::impl {
             try {
                 handler(x);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "bramblejack-board: a request failed: %s\n", e.what());
+                journal::write("error", {{"message", std::string("a request failed: ") + e.what()}});
                 x->answer(refusal(500, "the board could not do it", true));
             } catch (...) {
-                std::fprintf(stderr, "bramblejack-board: a request failed\n");
+                journal::write("error", {{"message", "a request failed"}});
                 x->answer(refusal(500, "the board could not do it", true));
             }
         }
@@ -586,7 +588,7 @@ struct server::impl {
             }
             const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), timeout);
             if (n < 0 && errno != EINTR) {
-                std::fprintf(stderr, "bramblejack-board: epoll_wait: %s\n", std::strerror(errno));
+                journal::write("error", {{"message", std::string("epoll_wait: ") + std::strerror(errno)}});
                 break;
             }
             for (int i = 0; i < n; ++i) on_event(events[static_cast<std::size_t>(i)]);

@@ -1,4 +1,5 @@
-// The board's HTTP side: takes records, has them played, keeps the entries.
+// The board's HTTP side wired together: the layer, the routes, the metrics
+// and the log of every answer.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,7 @@ struct server_config {
     std::size_t max_record = 1 << 20;
     std::vector<std::string> allow_origins;  // CORS: these may call the API ("*": any)
     std::vector<cidr> trust_proxy;           // proxies whose X-Forwarded-For names the client
+    std::vector<cidr> metrics_from;          // peers that may read /metrics (none: no one)
     client_limits_config per_client;
     std::string site;          // a folder served at / (the page), or ""
     std::string version;       // what the game says it is
