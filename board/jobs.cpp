@@ -52,7 +52,7 @@ void job_queue::work() {
             ++playing_;
         }
         http::response a = judge_(j);
-        done_(j, a);
+        done_(j, a, true);
         j.ex->answer(std::move(a));
         {
             std::lock_guard lock(mutex_);
@@ -74,7 +74,7 @@ void job_queue::stop() {
     wake_.notify_all();
     for (auto& j : refused) {
         http::response r = stopping_answer();
-        done_(j, r);
+        done_(j, r, false);
         j.ex->answer(std::move(r));
     }
 }

@@ -34,10 +34,10 @@ struct turned_away {
 class job_queue {
 public:
     // judge plays a job on a worker and says the answer; done is called with
-    // every job's answer (played or turned away at a stop) just before it is
-    // sent.
+    // every job's answer just before it is sent, played or (false) turned
+    // away at a stop.
     using judge_fn = std::function<http::response(const job&)>;
-    using done_fn = std::function<void(const job&, http::response&)>;
+    using done_fn = std::function<void(const job&, http::response&, bool played)>;
     job_queue(long workers, long capacity, judge_fn judge, done_fn done);
     ~job_queue();
     job_queue(const job_queue&) = delete;

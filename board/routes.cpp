@@ -118,7 +118,8 @@ routes::routes(const server_config& c, store& db, metrics& m)
       ready_(c.referee, c.version, c.data_crc32, m, [this] { return jobs_.abandoned(); }),
       jobs_(
           c.workers, c.queue, [this](const job& j) { return judge(j); },
-          [this](const job& j, http::response& r) {
+          [this](const job& j, http::response& r, bool played) {
+              if (!played) metrics_.submission("busy", "stopping");
               const std::string* origin = j.ex->req().header("origin");
               if (origin != nullptr && origin_allowed(*origin)) allow(r, *origin);
               per_client_.release(j.client);

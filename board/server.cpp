@@ -77,6 +77,11 @@ struct board_server::impl {
                 api->handle(std::make_shared<observed>(std::move(ex), client, counts));
             },
             [proxies](const std::string& peer) { return address_in(peer, proxies); });
+        // What the layer refuses has no route: the request never got as far.
+        http_server->on_refusal([this](const std::string& peer, int status, const std::string& why) {
+            counts.request("refused", status);
+            journal::write("request", {{"client", peer}, {"route", "refused"}, {"status", status}, {"error", why}});
+        });
     }
 
     ~impl() {

@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,29 +27,89 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool metric_name(const std::string& name) {
+    return name.rfind("bramblejack_board_", 0) == 0 &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos;
+}
+
+// One sample line: its name, its labels as written ({...} or ""), its value.
+bool sample_line(const std::string& line, std::string* name, std::string* labels, double* v) {
+    std::size_t i = line.find_first_of("{ ");
+    if (i == std::string::npos) return false;
+    *name = line.substr(0, i);
+    labels->clear();
+    if (line[i] == '{') {
+        const std::size_t open = i++;
+        for (;;) {
+            const std::size_t eq = line.find('=', i);
+            if (eq == std::string::npos || eq == i || line.substr(i, eq - i).find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string::npos ||
+                eq + 1 >= line.size() || line[eq + 1] != '"') {
+                return false;
+            }
+            i = eq + 2;
+            while (i < line.size() && line[i] != '"') {
+                if (line[i] == '\\') {
+                    if (i + 1 >= line.size() || std::string("\\\"n").find(line[i + 1]) == std::string::npos) return false;
+                    ++i;
+                }
+                ++i;
+            }
+            if (i >= line.size()) return false;
+            ++i;
+            if (i < line.size() && line[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (i < line.size() && line[i] == '}') break;
+            return false;
+        }
+        *labels = line.substr(open, i + 1 - open);
+        ++i;
+    }
+    if (i >= line.size() || line[i] != ' ') return false;
+    const std::string number = line.substr(i + 1);
+    if (number == "+Inf") {
+        *v = HUGE_VAL;
+        return true;
+    }
+    char* end = nullptr;
+    *v = std::strtod(number.c_str(), &end);
+    return !number.empty() && *end == '\0';
+}
+
 // The samples of a Prometheus text exposition, by their name and labels as
 // written; any line that is not of the format fails the test.
 std::map<std::string, double> samples(const std::string& text) {
-    static const std::regex help("# HELP (bramblejack_board_[a-z_]+) .+");
-    static const std::regex type("# TYPE (bramblejack_board_[a-z_]+) (counter|gauge|histogram)");
-    static const std::regex sample(
-        R"re(((bramblejack_board_[a-z_]+?)(_bucket|_sum|_count)?(\{[a-z_]+="(?:[^"\\\n]|\\.)*"(?:,[a-z_]+="(?:[^"\\\n]|\\.)*")*\})?) ([-+0-9.eE]+|\+Inf|NaN))re");
     std::map<std::string, double> out;
     std::map<std::string, std::string> types;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, type)) {
-            EXPECT_TRUE(types.emplace(m[1], m[2]).second) << "declared twice: " << line;
-        } else if (std::regex_match(line, m, help)) {
-            continue;
-        } else if (std::regex_match(line, m, sample)) {
+        std::istringstream words(line);
+        std::string hash, kind, name, type, rest, labels;
+        double v = 0;
+        if (line.rfind("# HELP ", 0) == 0) {
+            words >> hash >> kind >> name;
+            std::getline(words, rest);
+            EXPECT_TRUE(metric_name(name) && rest.size() > 1) << line;
+        } else if (line.rfind("# TYPE ", 0) == 0) {
+            words >> hash >> kind >> name >> type;
+            EXPECT_TRUE(metric_name(name) && (type == "counter" || type == "gauge" || type == "histogram") &&
+                        !(words >> rest))
+                << line;
+            EXPECT_TRUE(types.emplace(name, type).second) << "declared twice: " << line;
+        } else if (sample_line(line, &name, &labels, &v)) {
+            EXPECT_TRUE(metric_name(name)) << line;
             // A histogram's lines under its own name; anything else by its whole name.
-            const std::string whole = m[2].str() + m[3].str();
-            const bool of_histogram = m[3].matched && types.count(m[2]) != 0 && types[m[2]] == "histogram";
-            EXPECT_TRUE(of_histogram || types.count(whole) != 0) << "a sample of no declared metric: " << line;
-            EXPECT_TRUE(out.emplace(m[1], std::stod(m[5] == "+Inf" ? "inf" : m[5].str())).second)
-                << "twice: " << line;
+            bool declared = types.count(name) != 0 && types[name] != "histogram";
+            for (const char* part : {"_bucket", "_sum", "_count"}) {
+                const std::string p = part;
+                if (name.size() > p.size() && name.compare(name.size() - p.size(), p.size(), p) == 0) {
+                    const std::string base = name.substr(0, name.size() - p.size());
+                    declared = declared || (types.count(base) != 0 && types[base] == "histogram");
+                }
+            }
+            EXPECT_TRUE(declared) << "a sample of no declared metric: " << line;
+            EXPECT_TRUE(out.emplace(name + labels, v).second) << "twice: " << line;
         } else {
             ADD_FAILURE() << "not the text format: '" << line << "'";
         }
@@ -220,6 +281,10 @@ TEST_F(BoardOperator, MetricsCountASubmissionItsRequestAndItsGame) {
     EXPECT_EQ(get(*http, "/api/made-up-1").status, 404);
     EXPECT_EQ(get(*http, "/api/made-up-2").status, 404);
     EXPECT_EQ(get(*http, "/made-up-3").status, 404);
+    // One the layer refuses before any route sees it.
+    EXPECT_EQ(raw_exchange(board.port(), "GET /made-up-4 HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 1\r\n\r\n")
+                  .status,
+              400);
     const auto after = metrics();
 
     EXPECT_EQ(value(after, accepted) - value(before, accepted), 1);
@@ -227,6 +292,7 @@ TEST_F(BoardOperator, MetricsCountASubmissionItsRequestAndItsGame) {
     EXPECT_EQ(value(after, created) - value(before, created), 1);
     EXPECT_EQ(value(after, unknown) - value(before, unknown), 2);
     EXPECT_EQ(value(after, page) - value(before, page), 1);
+    EXPECT_EQ(value(after, R"(bramblejack_board_requests_total{route="refused",status="400"})"), 1);
     // The metrics asked for before are a request too.
     EXPECT_EQ(value(after, R"(bramblejack_board_requests_total{route="/metrics",status="200"})"), 1);
     EXPECT_EQ(value(after, "bramblejack_board_referee_seconds_count") -
@@ -282,6 +348,8 @@ TEST_F(BoardOperator, EveryLogLineIsJsonAndTellsEachRequestAndVerdict) {
     // A path with a quote, a backslash, a brace and a byte of no UTF-8.
     const raw_answer odd = raw_exchange(board.port(), "GET /a%22%5C%7D%FF HTTP/1.1\r\nHost: b\r\n\r\n");
     EXPECT_EQ(odd.status, 404) << odd.error << odd.head;
+    EXPECT_EQ(raw_exchange(board.port(), "GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 1\r\n\r\n").status,
+              400);
     EXPECT_EQ(board.stop(), 0);
 
     const std::vector<json> lines = log_lines(board.stderr_text());
@@ -291,7 +359,7 @@ TEST_F(BoardOperator, EveryLogLineIsJsonAndTellsEachRequestAndVerdict) {
     EXPECT_EQ(lines.back().value("event", ""), "stop");
 
     const std::vector<json> requests = events(lines, "request");
-    ASSERT_EQ(requests.size(), 3u) << board.stderr_text();
+    ASSERT_EQ(requests.size(), 4u) << board.stderr_text();
     const json& sent = requests[0];
     EXPECT_EQ(sent.value("client", ""), "127.0.0.1");
     EXPECT_EQ(sent.value("method", ""), "POST");
@@ -303,6 +371,10 @@ TEST_F(BoardOperator, EveryLogLineIsJsonAndTellsEachRequestAndVerdict) {
     EXPECT_EQ(requests[1].value("status", 0), 422);
     EXPECT_EQ(requests[2].value("route", ""), "page");
     EXPECT_EQ(requests[2].value("path", "").substr(0, 4), "/a\"\\") << requests[2].dump();
+    EXPECT_EQ(requests[3].value("route", ""), "refused");
+    EXPECT_EQ(requests[3].value("status", 0), 400);
+    EXPECT_EQ(requests[3].value("client", ""), "127.0.0.1");
+    EXPECT_FALSE(requests[3].value("error", "").empty()) << requests[3].dump();
 
     // A verdict for the game played; the record refused before it was
     // played has none.
