@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "journal.h"
 
 namespace board {
@@ -15,7 +17,12 @@ readiness::readiness(referee_config referee, std::string version, std::string da
       metrics_(m),
       abandoned_(std::move(abandoned)),
       game_(identify(referee_.game)),
-      data_(identify(referee_.data)) {}
+      data_(identify(referee_.data)) {
+    // The known game takes a few thousand ticks; one that takes far longer
+    // is a fault to tell, not to wait for.
+    referee_.cpu_seconds = std::min(referee_.cpu_seconds, 10L);
+    referee_.wall_seconds = std::min(referee_.wall_seconds, 20L);
+}
 
 std::string readiness::known_record(const std::string& version, const std::string& data_crc32) {
     // Enter at the title, a step left and a shot, then nobody at the keys
@@ -33,6 +40,7 @@ readiness::identity readiness::identify(const std::string& path) {
 std::string readiness::play() {
     const auto start = clock_type::now();
     const verdict v = referee_play(referee_, record_, "ready-" + std::to_string(games_++), abandoned_);
+    if (v.fault) return "the board cannot play its own record: " + v.error;
     metrics_.refereed(std::chrono::duration<double>(clock_type::now() - start).count());
     if (v.abandoned) return "the board is stopping";
     if (!v.error.empty()) return "the game does not play the board's own record: " + v.error;
@@ -68,15 +76,26 @@ std::string readiness::check(store& db) {
         return "the game's data is gone or replaced since the board started; restart the board";
     }
 
-    std::lock_guard lock(mutex_);
-    const auto now = clock_type::now();
-    if (!played_once_ || now - played_ >= (last_.empty() ? kGoodFor : kBadFor)) {
-        last_ = play();
-        played_ = clock_type::now();
-        played_once_ = true;
-        if (last_.empty() != was_ready_) journal::write(last_.empty() ? "ready" : "not_ready", {{"error", last_}});
-        was_ready_ = last_.empty();
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = clock_type::now();
+        const bool due = !played_once_ || now - played_ >= (last_.empty() ? kGoodFor : kBadFor);
+        // One game at a time, on the thread of the probe that found it due;
+        // the others meanwhile have the last word, and take no thread of the
+        // board's for as long as a game may last.
+        if (!due || playing_) {
+            return played_once_ ? last_ : "the board is trying its game for the first time; ask again shortly";
+        }
+        playing_ = true;
     }
+    const std::string said = play();
+    std::lock_guard lock(mutex_);
+    playing_ = false;
+    played_ = clock_type::now();
+    played_once_ = true;
+    if (said.empty() != was_ready_) journal::write(said.empty() ? "ready" : "not_ready", {{"error", said}});
+    was_ready_ = said.empty();
+    last_ = said;
     return last_;
 }
 

@@ -1,7 +1,8 @@
 // Whether the board can do its work now: its database answers, and the game
 // it found at start is still there and plays a record of the board's own
 // to a game's end. A probe may come every few seconds: the game is played
-// at most once in kGoodFor (after a failure, once in kBadFor).
+// at most once in kGoodFor (after a failure, once in kBadFor), and by one
+// probe at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -47,7 +48,8 @@ private:
     std::function<bool()> abandoned_;
     identity game_, data_;
 
-    std::mutex mutex_;  // one game at a time; the others wait for its word
+    std::mutex mutex_;
+    bool playing_ = false;
     std::chrono::steady_clock::time_point played_{};
     bool played_once_ = false;
     std::string last_;  // what that game said

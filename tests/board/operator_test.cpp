@@ -229,13 +229,15 @@ TEST_F(BoardOperator, HealthzAnswersAndReadyzTellsWhenTheDatabaseIsGone) {
     EXPECT_EQ(board.stop(), 0) << board.stderr_text();
 }
 
-TEST(BoardOperatorGame, ReadyzIs503WhenTheGameOrItsDataIsGone) {
+TEST(BoardOperatorGame, ReadyzIs503WhenTheGameOrItsDataIsGoneOrPlaysNoMore) {
     struct kase {
         const char* file;
+        bool remove;  // else overwritten in place: the same file, other bytes
         const char* says;
     };
-    for (const kase& k : {kase{"bramblejack", "the game the board plays is gone"},
-                          kase{"data.mbx", "the game's data is gone"}}) {
+    for (const kase& k : {kase{"bramblejack", true, "the game the board plays is gone"},
+                          kase{"data.mbx", true, "the game's data is gone"},
+                          kase{"data.mbx", false, "the game does not play the board's own record"}}) {
         SCOPED_TRACE(k.file);
         // A game of the test's own in a folder any user may read: a root
         // board plays as nobody.
@@ -251,11 +253,15 @@ TEST(BoardOperatorGame, ReadyzIs503WhenTheGameOrItsDataIsGone) {
                                 {"--game", (tree / "bramblejack").string(), "--data", (tree / "data.mbx").string()}))
             << board.error();
         auto http = board.client();
-        // Played once and found good: that word is kept a while, the file's
-        // absence is not.
-        const reply ready = get(http, "/readyz");
-        ASSERT_EQ(ready.status, 200) << ready.body << board.stderr_text();
-        ASSERT_TRUE(fs::remove(tree / k.file));
+        if (k.remove) {
+            // Played once and found good: that word is kept a while, the
+            // file's absence is not.
+            const reply ready = get(http, "/readyz");
+            ASSERT_EQ(ready.status, 200) << ready.body << board.stderr_text();
+            ASSERT_TRUE(fs::remove(tree / k.file));
+        } else {
+            write_raw((tree / k.file).string(), "not an archive");
+        }
         const reply missing = get(http, "/readyz");
         EXPECT_EQ(missing.status, 503) << missing.body;
         EXPECT_NE(missing.j.value("error", "").find(k.says), std::string::npos) << missing.body;
