@@ -16,6 +16,10 @@
 
 namespace board {
 
+// Valid names are what the game's prompt takes: 1 to 8 printable characters.
+// Returns the reason a name is refused, or "".
+std::string check_name(const std::string& name);
+
 // A request's route as the log and the metrics name it: one of a fixed few
 // ("/api/top", "/api/games/{id}/record", "page", ...), never its path.
 std::string route_name(const http::request& req);

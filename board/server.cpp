@@ -44,16 +44,6 @@ private:
 
 }  // namespace
 
-std::string check_name(const std::string& name) {
-    if (name.empty()) return "a name is needed (1 to 8 printable characters, as the game's prompt takes)";
-    if (name.size() > 8) return "a name has at most 8 characters";
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u > 126) return "a name holds only printable characters (as the game's prompt takes)";
-    }
-    return "";
-}
-
 struct board_server::impl {
     server_config c;
     std::unique_ptr<store> db;

@@ -30,10 +30,6 @@ struct server_config {
     referee_config referee;
 };
 
-// Valid names are what the game's prompt takes: 1 to 8 printable characters.
-// Returns the reason a name is refused, or "".
-std::string check_name(const std::string& name);
-
 class board_server {
 public:
     board_server(server_config config, std::unique_ptr<store> db);
