@@ -106,10 +106,9 @@ std::string redact(const std::string& where) {
     }
     std::string s = where;
     const std::size_t authority = s.find("://") + 3;
-    const std::size_t path = s.find_first_of("/?#", authority);
-    const std::size_t end = path == std::string::npos ? s.size() : path;
-    // The last '@' before the path ends the user part; a password may hold '@' itself.
-    const std::size_t at = s.rfind('@', end == 0 ? 0 : end - 1);
+    // The user part ends at an '@'; a password may hold '@', '/' or '?' itself,
+    // so it is taken to the last one: too much hidden rather than too little.
+    const std::size_t at = s.rfind('@');
     if (at != std::string::npos && at >= authority) {
         const std::size_t colon = s.find(':', authority);
         if (colon != std::string::npos && colon < at) s = s.substr(0, colon + 1) + "***" + s.substr(at);

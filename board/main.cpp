@@ -339,14 +339,19 @@ int main(int argc, char** argv) {
             board::journal::write("start", {{"listen", "http://" + host + ":" + std::to_string(port) + "/"},
                                             {"version", c.version},
                                             {"data_crc32", c.data_crc32},
-                                            {"db", postgres ? board::journal::redact(db_where) : db_where},
+                                            {"db", board::journal::redact(db_where)},
                                             {"workers", c.workers},
                                             {"queue", c.queue},
                                             {"metrics_from", metrics_named ? "as named" : "loopback"}});
             server.run();
         }
     } catch (const board::store_error& e) {
-        board::journal::write("error", {{"message", e.what()}});
+        // SQLite's words name the file as it was given.
+        std::string message = e.what();
+        if (const std::size_t at = message.find(db_where); !db_where.empty() && at != std::string::npos) {
+            message.replace(at, db_where.size(), board::journal::redact(db_where));
+        }
+        board::journal::write("error", {{"message", message}});
         status = 1;
     }
     board::journal::write("stop", {{"status", status}});

@@ -176,6 +176,7 @@ TEST(BoardJournal, ConnectionStringsLoseTheirSecretsAndNothingElse) {
     const std::vector<kase> cases = {
         {"postgresql://moss:hunter2@db.example:5432/board", "postgresql://moss:***@db.example:5432/board"},
         {"postgres://moss:hun@ter2@db/board", "postgres://moss:***@db/board"},
+        {"postgresql://moss:hun/?ter2@db/board", "postgresql://moss:***@db/board"},
         {"postgresql://moss@db/board?sslmode=require&password=hunter2&application_name=b",
          "postgresql://moss@db/board?sslmode=require&password=***&application_name=b"},
         {"postgresql:///board?host=/run/pg&PASSWORD=hunter2", "postgresql:///board?host=/run/pg&PASSWORD=***"},
