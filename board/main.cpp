@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     if (!backup_to.empty()) {
         // A copy needs no game: it is the database's alone.
         if (db_where.empty()) usage_error("--backup-to needs the --db to copy");
-        if (db_where.rfind("postgres", 0) == 0 || db_where.find('=') != std::string::npos) {
+        if (db_where.rfind("postgresql://", 0) == 0 || db_where.rfind("postgres://", 0) == 0) {
             usage_error("--backup-to copies an SQLite file; back up PostgreSQL with pg_dump");
         }
         const auto start = std::chrono::steady_clock::now();
