@@ -28,6 +28,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "journal.h"
+
 namespace board::http {
 namespace {
 
@@ -454,6 +456,7 @@ response refusal(int status, const std::string& why, bool close) {
 
 struct server::impl {
     limits lim;
+    std::function<void(const std::string& peer, int status, const std::string& why)> refused;
     std::function<void(std::shared_ptr<exchange>)> handler;
     std::function<bool(const std::string&)> unlimited;
     std::shared_ptr<hub> h = std::make_shared<hub>();
@@ -516,10 +519,10 @@ struct server::impl {
             try {
                 handler(x);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "bramblejack-board: a request failed: %s\n", e.what());
+                journal::write("error", {{"message", std::string("a request failed: ") + e.what()}});
                 x->answer(refusal(500, "the board could not do it", true));
             } catch (...) {
-                std::fprintf(stderr, "bramblejack-board: a request failed\n");
+                journal::write("error", {{"message", "a request failed"}});
                 x->answer(refusal(500, "the board could not do it", true));
             }
         }
@@ -586,7 +589,7 @@ struct server::impl {
             }
             const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), timeout);
             if (n < 0 && errno != EINTR) {
-                std::fprintf(stderr, "bramblejack-board: epoll_wait: %s\n", std::strerror(errno));
+                journal::write("error", {{"message", std::string("epoll_wait: ") + std::strerror(errno)}});
                 break;
             }
             for (int i = 0; i < n; ++i) on_event(events[static_cast<std::size_t>(i)]);
@@ -683,7 +686,7 @@ struct server::impl {
                 from_here >= lim.connections_per_address && !(unlimited && unlimited(peer));
             if (too_many_here || conns.size() >= static_cast<std::size_t>(std::max(0, lim.connections))) {
                 if (from_here == 0) per_address.erase(key);
-                turn_away(fd, too_many_here);
+                turn_away(fd, peer, too_many_here);
                 continue;
             }
             ++from_here;
@@ -705,12 +708,12 @@ struct server::impl {
         }
     }
 
-    static void turn_away(int fd, bool per_address_cap) {
+    void turn_away(int fd, const std::string& peer, bool per_address_cap) {
         // Written once, without waiting and without reading: this client gets nothing more of the board.
-        response r = refusal(503,
-                             per_address_cap ? "too many connections from your address; close some first"
-                                             : "the board is busy; try again shortly",
-                             true);
+        const std::string why = per_address_cap ? "too many connections from your address; close some first"
+                                                : "the board is busy; try again shortly";
+        if (refused) refused(peer, 503, why);
+        response r = refusal(503, why, true);
         r.headers.emplace_back("Retry-After", "5");
         const std::string bytes = serialize(r, false, true);
         [[maybe_unused]] const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -916,6 +919,7 @@ struct server::impl {
 
     // The layer's own answer to a request it will not hand on; the connection closes after it.
     void refuse(connection& c, int status, const std::string& why) {
+        if (refused) refused(c.peer, status, why);
         std::string bytes = serialize(refusal(status, why, true), c.pending.method == "HEAD", true);
         // Nothing more of this connection is ever read as a request.
         c.in.clear();
@@ -1038,6 +1042,10 @@ server::server(limits l, std::function<void(std::shared_ptr<exchange>)> handler,
     : p_(std::make_unique<impl>(l, std::move(handler), std::move(unlimited))) {}
 
 server::~server() = default;
+
+void server::on_refusal(std::function<void(const std::string&, int, const std::string&)> told) {
+    p_->refused = std::move(told);
+}
 
 int server::bind(const std::string& host, int port) { return p_->bind(host, port); }
 

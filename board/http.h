@@ -79,6 +79,10 @@ public:
     ~server();
     server(const server&) = delete;
     server& operator=(const server&) = delete;
+    // Told of every answer the layer gives itself, before any handler sees a request (its framing, its
+    // limits, too many connections): the peer, the status and why. Set before run(); called on the layer's
+    // own thread.
+    void on_refusal(std::function<void(const std::string& peer, int status, const std::string& why)> told);
     // Binds and listens (backlog SOMAXCONN, SO_REUSEADDR but never SO_REUSEPORT); returns the port (the one
     // chosen when port is 0), or -1. May be called again for another address (IPv4 and IPv6 both).
     int bind(const std::string& host, int port);

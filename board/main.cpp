@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "journal.h"
 #include "referee.h"
 #include "sandbox.h"
 #include "scratch.h"
@@ -47,6 +49,8 @@ constexpr const char* kUsage =
     "  --client-daily N    new entries one address may add in a UTC day (default 100)\n"
     "  --trust-proxy CIDR  requests from these addresses come through a proxy of ours: the\n"
     "                      client is the address its X-Forwarded-For names (repeatable)\n"
+    "  --metrics-from CIDR GET /metrics is answered to these peers, never through a proxy\n"
+    "                      (repeatable; default 127.0.0.0/8 and ::1; none: to no one)\n"
     "  --scratch DIR       where the games are played (default: bramblejack-board in\n"
     "                      $XDG_CACHE_HOME or ~/.cache); left behind by a board that was\n"
     "                      killed, they are removed by the next\n"
@@ -55,6 +59,7 @@ constexpr const char* kUsage =
     "  --play-as USER      the user a board started as root plays the records as (default nobody)\n"
     "  --allow-read PATH   the games may read beneath PATH too, for libraries kept in odd places\n"
     "                      (repeatable)\n"
+    "  --backup-to COPY    copy the SQLite --db, live, to COPY and exit\n"
     "  --help\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -118,27 +123,27 @@ std::shared_ptr<const board::sandbox> shut_in(const std::string& game, const std
         o.uid = pw->pw_uid;
         o.gid = pw->pw_gid;
     } else if (!play_as.empty()) {
-        std::fprintf(stderr, "bramblejack-board: warning: --play-as is for a board started as root: "
-                             "the games play as this board's own user\n");
+        board::journal::write("warning", {{"message", "--play-as is for a board started as root: the games "
+                                                      "play as this board's own user"}});
     }
     std::string error;
     auto jail = board::sandbox::make(o, &error);
     if (jail == nullptr) {
-        std::fprintf(stderr, "bramblejack-board: cannot shut the games in: %s\n", error.c_str());
+        board::journal::write("error", {{"message", "cannot shut the games in: " + error}});
         std::exit(1);
     }
     const std::string who = o.switch_user ? " as " + o.user : "";
     if (jail->landlock_abi() == 0) {
-        std::fprintf(stderr,
-                     "bramblejack-board: warning: this kernel has no Landlock: %s; the games are held by "
-                     "seccomp%s alone\n",
-                     jail->landlock_missing().c_str(), o.switch_user ? " and their user" : "");
+        board::journal::write("warning", {{"message", "this kernel has no Landlock: " + jail->landlock_missing() +
+                                                          "; the games are held by seccomp" +
+                                                          (o.switch_user ? " and their user" : "") + " alone"}});
     } else {
-        std::fprintf(stderr, "bramblejack-board: the games are shut in by Landlock ABI %d and seccomp%s\n",
-                     jail->landlock_abi(), who.c_str());
+        board::journal::write("sandbox", {{"message", "the games are shut in by Landlock ABI " +
+                                                          std::to_string(jail->landlock_abi()) + " and seccomp" +
+                                                          who}});
     }
     if (const std::string why = jail->check(); !why.empty()) {
-        std::fprintf(stderr, "bramblejack-board: the game cannot play shut in%s: %s\n", who.c_str(), why.c_str());
+        board::journal::write("error", {{"message", "the game cannot play shut in" + who + ": " + why}});
         std::exit(1);
     }
     return jail;
@@ -157,6 +162,8 @@ int main(int argc, char** argv) {
     long memory_mb = 512, cpu = 60;
     std::string play_as;
     std::vector<std::string> allow_read;
+    std::string backup_to;
+    bool metrics_named = false;
     c.workers = std::max(1u, std::thread::hardware_concurrency());
     c.queue = 32;
     c.referee.tick_limit = 504000;
@@ -206,6 +213,15 @@ int main(int argc, char** argv) {
             board::cidr parsed;
             if (!board::parse_cidr(net, &parsed)) usage_error(std::string("--trust-proxy ") + net + " is not an address or network");
             c.trust_proxy.push_back(parsed);
+        } else if (std::strcmp(a, "--metrics-from") == 0) {
+            const char* net = value();
+            metrics_named = true;
+            board::cidr parsed;
+            if (std::strcmp(net, "none") == 0) continue;
+            if (!board::parse_cidr(net, &parsed)) usage_error(std::string("--metrics-from ") + net + " is not an address or network");
+            c.metrics_from.push_back(parsed);
+        } else if (std::strcmp(a, "--backup-to") == 0) {
+            backup_to = value();
         } else if (std::strcmp(a, "--scratch") == 0) {
             scratch_root = value();
         } else if (std::strcmp(a, "--allow-origin") == 0) {
@@ -218,6 +234,33 @@ int main(int argc, char** argv) {
             c.site = value();
         } else {
             usage_error(std::string("unknown option ") + a);
+        }
+    }
+
+    if (!backup_to.empty()) {
+        // A copy needs no game: it is the database's alone.
+        if (db_where.empty()) usage_error("--backup-to needs the --db to copy");
+        if (db_where.rfind("postgresql://", 0) == 0 || db_where.rfind("postgres://", 0) == 0) {
+            usage_error("--backup-to copies an SQLite file; back up PostgreSQL with pg_dump");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            const long long entries = board::backup_sqlite(db_where, backup_to);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            board::journal::write("backup", {{"db", db_where}, {"copy", backup_to}, {"entries", entries},
+                                             {"ms", static_cast<long>(ms)}});
+            return 0;
+        } catch (const board::store_error& e) {
+            board::journal::write("error", {{"message", std::string("backup failed: ") + e.what()}});
+            return 1;
+        }
+    }
+    if (!metrics_named) {
+        // The host's own, by default: metrics tell a stranger what the board is doing.
+        for (const char* net : {"127.0.0.0/8", "::1"}) {
+            board::cidr parsed;
+            board::parse_cidr(net, &parsed);
+            c.metrics_from.push_back(parsed);
         }
     }
 
@@ -249,12 +292,12 @@ int main(int argc, char** argv) {
     try {
         scratch = std::make_unique<board::scratch_area>(fs::absolute(scratch_root).string());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
+        board::journal::write("error", {{"message", e.what()}});
         return 1;
     }
     if (scratch->cleared() > 0) {
-        std::fprintf(stderr, "bramblejack-board: removed %d scratch folder(s) a stopped board left in %s\n",
-                     scratch->cleared(), scratch_root.c_str());
+        board::journal::write("scratch", {{"message", "removed scratch folders a stopped board left"},
+                                          {"folders", scratch->cleared()}, {"scratch", scratch_root}});
     }
     c.referee.scratch = scratch->folder();
     if (db_where.empty()) db_where = default_db();
@@ -275,7 +318,7 @@ int main(int argc, char** argv) {
         board::board_server server(c, std::move(db));
         const int port = server.bind();
         if (port < 0) {
-            std::fprintf(stderr, "bramblejack-board: cannot listen on %s:%d\n", c.host.c_str(), c.port);
+            board::journal::write("error", {{"message", "cannot listen on " + c.host + ":" + std::to_string(c.port)}});
             status = 1;
         } else {
             // The first signal stops taking records; a second one stops the
@@ -284,6 +327,7 @@ int main(int argc, char** argv) {
                 for (;;) {
                     int sig = 0;
                     sigwait(&stops, &sig);
+                    board::journal::write("stopping", {{"signal", sig == SIGINT ? "SIGINT" : "SIGTERM"}});
                     server.stop();
                 }
             });
@@ -292,11 +336,24 @@ int main(int argc, char** argv) {
             std::printf("bramblejack-board: http://%s:%d/ (bramblejack %s, data crc32 %s, %s)\n", host.c_str(), port,
                         c.version.c_str(), c.data_crc32.c_str(), postgres ? "PostgreSQL" : db_where.c_str());
             std::fflush(stdout);
+            board::journal::write("start", {{"listen", "http://" + host + ":" + std::to_string(port) + "/"},
+                                            {"version", c.version},
+                                            {"data_crc32", c.data_crc32},
+                                            {"db", board::journal::redact(db_where)},
+                                            {"workers", c.workers},
+                                            {"queue", c.queue},
+                                            {"metrics_from", metrics_named ? "as named" : "loopback"}});
             server.run();
         }
     } catch (const board::store_error& e) {
-        std::fprintf(stderr, "bramblejack-board: %s\n", e.what());
+        // SQLite's words name the file as it was given.
+        std::string message = e.what();
+        if (const std::size_t at = message.find(db_where); !db_where.empty() && at != std::string::npos) {
+            message.replace(at, db_where.size(), board::journal::redact(db_where));
+        }
+        board::journal::write("error", {{"message", message}});
         status = 1;
     }
+    board::journal::write("stop", {{"status", status}});
     return status;
 }

@@ -1,4 +1,5 @@
-// The board's HTTP side: takes records, has them played, keeps the entries.
+// The board's HTTP side wired together: the layer, the routes, the metrics
+// and the log of every answer.
 #pragma once
 
 #include <memory>
@@ -21,16 +22,13 @@ struct server_config {
     std::size_t max_record = 1 << 20;
     std::vector<std::string> allow_origins;  // CORS: these may call the API ("*": any)
     std::vector<cidr> trust_proxy;           // proxies whose X-Forwarded-For names the client
+    std::vector<cidr> metrics_from;          // peers that may read /metrics (none: no one)
     client_limits_config per_client;
     std::string site;          // a folder served at / (the page), or ""
     std::string version;       // what the game says it is
     std::string data_crc32;    // and its data archive's CRC-32
     referee_config referee;
 };
-
-// Valid names are what the game's prompt takes: 1 to 8 printable characters.
-// Returns the reason a name is refused, or "".
-std::string check_name(const std::string& name);
 
 class board_server {
 public:

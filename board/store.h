@@ -51,6 +51,9 @@ public:
     virtual added add(const new_entry& n) = 0;
     virtual std::vector<entry> top(long n) = 0;
     virtual std::optional<std::string> record(long long id) = 0;
+    // Asks the database something trivial: throws store_error when it does
+    // not answer (or, for a file, is no longer the one opened).
+    virtual void ping() = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an
@@ -59,5 +62,11 @@ std::unique_ptr<store> open_store(const std::string& where);
 
 std::unique_ptr<store> open_sqlite(const std::string& file);
 std::unique_ptr<store> open_postgres(const std::string& url);
+
+// Copies the SQLite file from, while boards may be using it, to copy with
+// SQLite's online backup: one snapshot, checked, written beside copy and
+// renamed onto it. Refuses copy being from itself (or its WAL). Returns the
+// entries copied; throws store_error.
+long long backup_sqlite(const std::string& from, const std::string& copy);
 
 }  // namespace board

@@ -97,6 +97,10 @@ public:
         });
     }
 
+    void ping() override {
+        with_connection([](PGconn* c) { return run(c, "SELECT 1").r != nullptr; });
+    }
+
 private:
     using conn_ptr = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 

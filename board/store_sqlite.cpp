@@ -2,6 +2,13 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "store.h"
@@ -153,6 +160,13 @@ public:
         return q.text(0);
     }
 
+    void ping() override {
+        std::lock_guard lock(mutex_);
+        still_there();
+        statement q(db_, "SELECT count(*) FROM sqlite_master");
+        q.step();
+    }
+
 private:
     // SQLite's word for a write the file system refused is not always the
     // cause: a read-only mount reads as a disk error, a full one at times too.
@@ -205,7 +219,101 @@ private:
     std::mutex mutex_;
 };
 
+struct connection {
+    sqlite3* db = nullptr;
+    ~connection() { sqlite3_close(db); }
+};
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The file's data and its folder's entry for it on the disk.
+bool sync_path(const std::string& path, bool folder) {
+    const int fd = open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
 }  // namespace
+
+long long backup_sqlite(const std::string& from, const std::string& copy) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) throw store_error("there is no database " + from + " to back up");
+    const fs::path target = fs::absolute(copy, ec);
+    const fs::path source = fs::weakly_canonical(fs::absolute(from, ec), ec);
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        const std::string s = source.string() + side;
+        if (fs::weakly_canonical(target, ec).string() == s || same_file(s, target.string())) {
+            throw store_error("the copy " + copy + " would overwrite the database " + from + " itself");
+        }
+    }
+    // A WAL beside the name would be read into the new copy as part of it.
+    for (const char* side : {"-wal", "-journal"}) {
+        if (fs::exists(target.string() + side, ec)) {
+            throw store_error(target.string() + side + " exists: a board may have " + copy +
+                              " open; stop it and remove that file, or name another copy");
+        }
+    }
+    const fs::path folder = target.parent_path();
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) throw store_error("cannot write in " + folder.string() + ": " + std::strerror(errno));
+    close(fd);
+    const auto discard = [&] {
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(temp + side, ec);
+    };
+    long long entries = 0;
+    try {
+        connection src, dst;
+        // Read-write without create: the WAL's index is shared with the boards
+        // using it; nothing is written to it.
+        if (sqlite3_open_v2(from.c_str(), &src.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            throw store_error("cannot open " + from + ": " + sqlite3_errmsg(src.db));
+        }
+        sqlite3_busy_timeout(src.db, 10000);
+        if (sqlite3_open_v2(temp.c_str(), &dst.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            throw store_error("cannot open " + temp + ": " + sqlite3_errmsg(dst.db));
+        }
+        sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
+        if (b == nullptr) sqlite_fail(dst.db, std::string("cannot back up: ") + sqlite3_errmsg(dst.db));
+        // Every page in one step: one read transaction, so one snapshot, while
+        // the boards go on writing to the WAL.
+        int rc = SQLITE_OK;
+        for (int tries = 0; tries < 100; ++tries) {
+            rc = sqlite3_backup_step(b, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+            sqlite3_sleep(100);
+        }
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) {
+            throw store_error(std::string("the backup of ") + from + " failed: " + sqlite3_errstr(rc));
+        }
+        statement check(dst.db, "PRAGMA integrity_check");
+        if (!check.step() || check.text(0) != "ok") throw store_error("the copy is damaged: " + check.text(0));
+        statement count(dst.db, "SELECT count(*) FROM entries");
+        if (count.step()) entries = count.integer(0);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    // Closed, the copy is one whole file; then it takes the name.
+    if (!sync_path(temp, false)) {
+        discard();
+        throw store_error("cannot write " + temp + " to the disk: " + std::strerror(errno));
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        discard();
+        throw store_error("cannot rename " + temp + " to " + target.string() + ": " + why);
+    }
+    sync_path(folder.string(), true);
+    return entries;
+}
 
 std::unique_ptr<store> open_sqlite(const std::string& file) { return std::make_unique<sqlite_store>(file); }
 

@@ -143,3 +143,23 @@ TEST(BoardPostgres, TwoBoardsOnOneTableListTheSameGamesEachOnce) {
     }
     for (auto& b : boards) EXPECT_EQ(b.stop(), 0) << b.stderr_text();
 }
+
+TEST(BoardPostgres, APasswordInItsUrlIsNeverLogged) {
+    if (!scratch_postgres::installed()) GTEST_SKIP() << "no PostgreSQL 15 server in " << kPostgresBin;
+    scratch_postgres pg;
+    std::string why;
+    ASSERT_TRUE(pg.start(&why)) << why;
+    // The test's server trusts its socket: the password is given and unused.
+    const std::string url = "postgresql://postgres:hunter2@/postgres?host=" + pg.folder() + "&password=hunter2";
+    scratch_dir dir;
+    board_process board;
+    ASSERT_TRUE(board.start(url, dir.path())) << board.error();
+    auto http = board.client();
+    const reply ready = get(http, "/readyz");
+    EXPECT_EQ(ready.status, 200) << ready.body;
+    EXPECT_EQ(board.stop(), 0);
+    const std::string said = board.stderr_text();
+    EXPECT_EQ(said.find("hunter2"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"db\":\"postgresql://postgres:***@/postgres?host="), std::string::npos) << said;
+    EXPECT_NE(said.find("&password=***\""), std::string::npos) << said;
+}

@@ -268,11 +268,11 @@ protected:
         ASSERT_TRUE(board.start(db, folders.dir.path(), {"--game", game, "--play-as", "nobody"}, prefix))
             << board.error();
         const std::string said = board.stderr_text();
-        EXPECT_NE(said.find("bramblejack-board: the games are shut in by Landlock ABI "), std::string::npos) << said;
+        EXPECT_NE(said.find("\"message\":\"the games are shut in by Landlock ABI "), std::string::npos) << said;
         if (GetParam() == started_as::root) {
-            EXPECT_NE(said.find(" and seccomp as nobody\n"), std::string::npos) << said;
+            EXPECT_NE(said.find(" and seccomp as nobody\"}\n"), std::string::npos) << said;
         } else {
-            EXPECT_NE(said.find("warning: --play-as is for a board started as root"), std::string::npos) << said;
+            EXPECT_NE(said.find("\"event\":\"warning\",\"message\":\"--play-as is for a board started as root"), std::string::npos) << said;
         }
     }
 
