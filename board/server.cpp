@@ -63,6 +63,26 @@ void utc_day(long* day, long* seconds_left) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// An API request: whatever answers it, now or once its record is played, the answer is never kept by a
+// browser or a cache between (the list changes with every game sent) and is no page to run anything.
+class api_exchange : public http::exchange {
+public:
+    explicit api_exchange(std::shared_ptr<http::exchange> inner) : inner_(std::move(inner)) {}
+    const http::request& req() const override { return inner_->req(); }
+    bool client_gone() const override { return inner_->client_gone(); }
+    void answer(http::response r) override {
+        std::erase_if(r.headers, [](const auto& h) {
+            return h.first == "Cache-Control" || h.first == "Content-Security-Policy";
+        });
+        r.headers.emplace_back("Cache-Control", "no-store");
+        r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'");
+        inner_->answer(std::move(r));
+    }
+
+private:
+    std::shared_ptr<http::exchange> inner_;
+};
+
 }  // namespace
 
 std::string check_name(const std::string& name) {
@@ -131,8 +151,9 @@ struct board_server::impl {
     }
 
     void route(std::shared_ptr<http::exchange> ex) {
+        const bool api = starts_with(ex->req().path, "/api/");
+        if (api) ex = std::make_shared<api_exchange>(std::move(ex));
         const http::request& req = ex->req();
-        const bool api = starts_with(req.path, "/api/");
         const std::string* origin_header = req.header("origin");
         const std::string origin = origin_header != nullptr ? *origin_header : "";
         const bool cors = api && !origin.empty() && origin_allowed(origin);
@@ -229,9 +250,7 @@ struct board_server::impl {
         }
         json out = json::array();
         for (const auto& e : list) out.push_back(entry_json(e));
-        http::response res = json_answer(200, out);
-        res.headers.emplace_back("Cache-Control", "no-cache");
-        return res;
+        return json_answer(200, out);
     }
 
     http::response record(long long id) {
