@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,56 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The board's cell for the game; run as root, the game in it plays as nobody.
+std::shared_ptr<const board::sandbox> make_cell(std::string* error) {
+    board::sandbox_options o;
+    o.game = BRAMBLEJACK_GAME;
+    o.data = BRAMBLEJACK_DATA_FILE;
+    if (geteuid() == 0) {
+        const passwd* pw = getpwnam("nobody");
+        if (pw == nullptr) {
+            *error = "no user nobody";
+            return nullptr;
+        }
+        o.switch_user = true;
+        o.user = "nobody";
+        o.uid = pw->pw_uid;
+        o.gid = pw->pw_gid;
+    }
+    return board::sandbox::make(o, error);
+}
+
+struct pairs {
+    std::vector<double> bare_s, shut_s, cost_s;
+};
+
+// One run without the cell and one in it each iteration, turn and turn
+// about so that neither always comes second; run(shut_in) is true when it
+// went as it should.
+template <class Run>
+pairs turn_about(benchmark::State& state, const char* failure, Run run) {
+    pairs p;
+    const auto timed = [&](bool shut_in, std::vector<double>* into) {
+        const auto start = clock_type::now();
+        const bool ok = run(shut_in);
+        into->push_back(std::chrono::duration<double>(clock_type::now() - start).count());
+        return ok;
+    };
+    int i = 0;
+    for (auto _ : state) {
+        const bool good = i % 2 == 0 ? timed(false, &p.bare_s) && timed(true, &p.shut_s)
+                                     : timed(true, &p.shut_s) && timed(false, &p.bare_s);
+        if (!good) {
+            state.SkipWithError(failure);
+            break;
+        }
+        p.cost_s.push_back(p.shut_s.back() - p.bare_s.back());
+        state.SetIterationTime(p.bare_s.back() + p.shut_s.back());
+        ++i;
+    }
+    return p;
+}
+
 void BM_SandboxCost(benchmark::State& state) {
     const bench_record& r = kRecords[state.range(0)];
     state.SetLabel(r.name);
@@ -69,105 +120,51 @@ void BM_SandboxCost(benchmark::State& state) {
     bare.wall_seconds = 300;
     bare.memory_bytes = 512L << 20;
     bare.output_bytes = 64L << 20;
-    board::sandbox_options o;
-    o.game = bare.game;
-    o.data = bare.data;
-    if (geteuid() == 0) {
-        const passwd* pw = getpwnam("nobody");
-        if (pw == nullptr) {
-            state.SkipWithError("no user nobody");
-            return;
-        }
-        o.switch_user = true;
-        o.user = "nobody";
-        o.uid = pw->pw_uid;
-        o.gid = pw->pw_gid;
-    }
     std::string error;
     board::referee_config shut = bare;
-    shut.jail = board::sandbox::make(o, &error);
+    shut.jail = make_cell(&error);
     if (shut.jail == nullptr || !(error = shut.jail->check()).empty()) {
         state.SkipWithError(("cannot shut the game in: " + error).c_str());
         return;
     }
 
-    std::vector<double> bare_s, shut_s, cost_s;
-    int i = 0;
-    for (auto _ : state) {
-        const auto play = [&](const board::referee_config& c, std::vector<double>* into) {
-            const auto start = clock_type::now();
-            const board::verdict v = board::referee_play(c, r.text, "job");
-            into->push_back(std::chrono::duration<double>(clock_type::now() - start).count());
-            return !v.fault && v.error.empty() == r.ends;
-        };
-        // Turn and turn about, so that neither always comes second.
-        const bool good = i % 2 == 0 ? play(bare, &bare_s) && play(shut, &shut_s)
-                                     : play(shut, &shut_s) && play(bare, &bare_s);
-        if (!good) {
-            state.SkipWithError("a record did not play as it does");
-            break;
-        }
-        cost_s.push_back(shut_s.back() - bare_s.back());
-        state.SetIterationTime(bare_s.back() + shut_s.back());
-        ++i;
-    }
+    const pairs p = turn_about(state, "a record did not play as it does", [&](bool shut_in) {
+        const board::verdict v = board::referee_play(shut_in ? shut : bare, r.text, "job");
+        return !v.fault && v.error.empty() == r.ends;
+    });
     std::error_code ec;
     fs::remove_all(scratch, ec);
-    if (cost_s.empty()) return;
-    state.counters["bare_ms"] = 1000 * median(bare_s);
-    state.counters["shut_in_ms"] = 1000 * median(shut_s);
-    state.counters["cost_ms"] = 1000 * median(cost_s);  // the median pair's difference
-    state.counters["ratio"] = median(shut_s) / median(bare_s);
+    if (p.cost_s.empty()) return;
+    state.counters["bare_ms"] = 1000 * median(p.bare_s);
+    state.counters["shut_in_ms"] = 1000 * median(p.shut_s);
+    state.counters["cost_ms"] = 1000 * median(p.cost_s);  // the median pair's difference
+    state.counters["ratio"] = median(p.shut_s) / median(p.bare_s);
 }
 
 // The cell alone, with no game in it: a child that enters it and exits,
 // beside one that only exits, as the board forks them.
 void BM_CellAlone(benchmark::State& state) {
-    board::sandbox_options o;
-    o.game = BRAMBLEJACK_GAME;
-    o.data = BRAMBLEJACK_DATA_FILE;
-    if (geteuid() == 0) {
-        const passwd* pw = getpwnam("nobody");
-        o.switch_user = pw != nullptr;
-        o.uid = pw != nullptr ? pw->pw_uid : 0;
-        o.gid = pw != nullptr ? pw->pw_gid : 0;
-    }
     std::string error;
-    const auto jail = board::sandbox::make(o, &error);
+    const auto jail = make_cell(&error);
     if (jail == nullptr) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const auto child = [&](bool shut, std::vector<double>* into) {
-        const auto start = clock_type::now();
+    const pairs p = turn_about(state, "a child did not exit cleanly", [&](bool shut_in) {
         const pid_t pid = fork();
         if (pid == 0) {
-            if (shut) jail->enter(3, false);
+            if (shut_in) jail->enter(3, false);
             _exit(0);
         }
         int status = -1;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        into->push_back(std::chrono::duration<double>(clock_type::now() - start).count());
         return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    };
-    std::vector<double> bare_s, shut_s, cost_s;
-    int i = 0;
-    for (auto _ : state) {
-        const bool good = i % 2 == 0 ? child(false, &bare_s) && child(true, &shut_s)
-                                     : child(true, &shut_s) && child(false, &bare_s);
-        if (!good) {
-            state.SkipWithError("a child did not exit cleanly");
-            break;
-        }
-        cost_s.push_back(shut_s.back() - bare_s.back());
-        state.SetIterationTime(bare_s.back() + shut_s.back());
-        ++i;
-    }
-    if (cost_s.empty()) return;
-    state.counters["bare_us"] = 1e6 * median(bare_s);
-    state.counters["shut_in_us"] = 1e6 * median(shut_s);
-    state.counters["cost_us"] = 1e6 * median(cost_s);
+    });
+    if (p.cost_s.empty()) return;
+    state.counters["bare_us"] = 1e6 * median(p.bare_s);
+    state.counters["shut_in_us"] = 1e6 * median(p.shut_s);
+    state.counters["cost_us"] = 1e6 * median(p.cost_s);
 }
 
 }  // namespace

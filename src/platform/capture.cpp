@@ -48,12 +48,12 @@ bool record_says_speaker = false;
 // top ten's time for a game), at a game's end and at exit.
 constexpr std::size_t kHeadlessBuffer = 65536;
 
-void buffer_if_headless(std::FILE* f) {
-    if (cfg.headless) std::setvbuf(f, nullptr, _IOFBF, kHeadlessBuffer);
+void buffer_if_in_blocks(std::FILE* f) {
+    if (cfg.files_in_blocks) std::setvbuf(f, nullptr, _IOFBF, kHeadlessBuffer);
 }
 
 void line_written(std::FILE* f) {
-    if (!cfg.headless) std::fflush(f);
+    if (!cfg.files_in_blocks) std::fflush(f);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ void open_record(uint32_t start_hundredths) {
         console_error(("bramblejack: cannot write " + cfg.record_file + "\n").c_str());
         return;
     }
-    buffer_if_headless(record);
+    buffer_if_in_blocks(record);
     write_provenance(record);
     record_says_speaker = false;
     std::fprintf(record, "seed %u\n", static_cast<unsigned>(start_hundredths));
@@ -111,7 +111,7 @@ void open_event_log() {
         console_error(("bramblejack: cannot write " + cfg.log_file + "\n").c_str());
         return;
     }
-    buffer_if_headless(event_log);
+    buffer_if_in_blocks(event_log);
 }
 
 void open_wav() {

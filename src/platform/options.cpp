@@ -80,6 +80,7 @@ parsed_command_line parse_command_line(int argc, const char* const* argv) {
         }
         if (std::strcmp(a, "--headless") == 0) {
             out.cfg.headless = true;
+            out.cfg.files_in_blocks = true;
         } else if (std::strcmp(a, "--fullscreen") == 0) {
             out.cfg.fullscreen = true;
         } else if (std::strcmp(a, "--pc-speaker") == 0) {

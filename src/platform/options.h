@@ -33,6 +33,10 @@ struct config {
     std::string wav_file;     // everything the mixer produced, as a WAV file
     std::string log_file;     // game events as JSON lines
     std::string record_file;  // this run's key events by tick, as an input script
+    // --log and --record written in blocks, whole at a game's end and at
+    // exit (a headless program); otherwise a line at a time, for a window,
+    // and for whoever reads them while the run goes on.
+    bool files_in_blocks = false;
 };
 
 enum class parse_result { run, help, version, error };
