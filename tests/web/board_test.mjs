@@ -21,7 +21,8 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { atTick, eventLog, fail, gameFile, launch, screenOf, sleep, started, tap, waitForEvent } from './common.mjs';
+import { atTick, eventLog, fail, gameFile, launch, screenOf, sleep, started, tap, waitForEvent, watchPolicy }
+  from './common.mjs';
 
 const [boardBinary, site, work, out, markupRecord] = process.argv.slice(2);
 mkdirSync(out, { recursive: true });
@@ -55,6 +56,7 @@ async function newPage(viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  await watchPolicy(page, errors);
   return page;
 }
 
@@ -95,8 +97,28 @@ async function startGame(page) {
 try {
   // --- a game played to its end, sent under the name typed into the game ---
   const page = await newPage(DESKTOP);
-  await page.goto(url);
+  // The page as the board sends it: the smallest copy Chromium takes, its policy, cached by build.
+  const sent = await page.goto(url);
+  const said = sent.headers();
+  if (said['content-encoding'] !== 'br' || !/frame-ancestors 'none'/.test(said['content-security-policy'] || '') ||
+      said['cache-control'] !== 'no-cache' || said['x-content-type-options'] !== 'nosniff') {
+    fail('the page came with ' + JSON.stringify(said));
+  }
   await started(page);
+  // Everything the page loaded came compressed, but its icons; each file of the build is kept a year.
+  const loaded = await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((r) => new URL(r.name).search.startsWith('?v=')).map((r) => ({ name: r.name, sent: r.encodedBodySize,
+                                                                           size: r.decodedBodySize })));
+  const plain = loaded.filter((r) => r.sent >= r.size && !/\.png\?/.test(r.name));
+  if (loaded.length < 4 || plain.length > 0) fail('files sent as they are: ' + JSON.stringify(plain));
+  console.log('the board sent ' + loaded.map((r) => `${new URL(r.name).pathname.slice(1)} ${r.sent} of ${r.size}`)
+    .join(', ') + ' bytes');
+  // The policy holds: the page may not talk to another origin (and a refusal is seen).
+  await page.evaluate(() => fetch('http://127.0.0.2:9/').catch(() => {}));
+  await sleep(200);
+  const refused = errors.findIndex((e) => /connect-src/.test(e));
+  if (refused < 0) fail('a fetch from the page to another origin was not refused by its policy');
+  errors.splice(refused, errors.length - refused);
   await page.waitForFunction(() => !document.getElementById('board-open').hidden, { timeout: 20000 })
     .catch(() => fail('the bar shows no shared top ten with a board serving the page'));
   if (await shown(page, '#board')) fail('the shared top ten is open before any game');
@@ -255,6 +277,7 @@ try {
   // --- on a phone: the panel over the page, the game held ---
   const phone = await browser.newPage();
   phone.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  await watchPolicy(phone, errors);
   await phone.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile', viewport: LANDSCAPE });
   await phone.goto(url);
   await started(phone);

@@ -23,6 +23,17 @@ export async function launch(work) {
   });
 }
 
+// Every Content-Security-Policy violation on the page goes into errors: the
+// policy its server sends must fit the page.
+export async function watchPolicy(page, errors) {
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error(`Content Security Policy: ${e.violatedDirective} refused ${e.blockedURI || 'inline'}`);
+    });
+  });
+  page.on('console', (m) => { if (/Content Security Policy/i.test(m.text())) errors.push(m.text()); });
+}
+
 // Our screenshots: 8-bit RGB or RGBA, not interlaced.
 export function decodePng(file) {
   const b = readFileSync(file);
