@@ -146,7 +146,7 @@ struct page_site {
         for (int i = 0; i < 200; ++i) page += "<p>Row " + std::to_string(i) + " of the page</p>\n";
         page += "<script src=\"app.js?v=" + std::string(build_id) + "\"></script></body></html>\n";
         for (int i = 0; i < 2000; ++i) script += "function f" + std::to_string(i) + "() { return " + std::to_string(i * 7) + "; }\n";
-        for (int i = 0; i < 60000; ++i) wasm += static_cast<char>((i * i / 97) % 13);
+        for (long i = 0; i < 60000; ++i) wasm += static_cast<char>((i * i / 97) % 13);
         write_file(root + "/index.html", page);
         write_file(root + "/app.js", script);
         write_file(root + "/game.wasm", wasm);
