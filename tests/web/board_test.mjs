@@ -98,14 +98,14 @@ try {
   // --- a game played to its end, sent under the name typed into the game ---
   const page = await newPage(DESKTOP);
   // The page as the board sends it: the smallest copy Chromium takes, its policy, cached by build.
-  const sent = await page.goto(url);
-  const said = sent.headers();
-  if (said['content-encoding'] !== 'br' || !/frame-ancestors 'none'/.test(said['content-security-policy'] || '') ||
-      said['cache-control'] !== 'no-cache' || said['x-content-type-options'] !== 'nosniff') {
-    fail('the page came with ' + JSON.stringify(said));
+  const pageHeaders = (await page.goto(url)).headers();
+  if (pageHeaders['content-encoding'] !== 'br' || pageHeaders['cache-control'] !== 'no-cache' ||
+      !/frame-ancestors 'none'/.test(pageHeaders['content-security-policy'] || '') ||
+      pageHeaders['x-content-type-options'] !== 'nosniff') {
+    fail('the page came with ' + JSON.stringify(pageHeaders));
   }
   await started(page);
-  // Everything the page loaded came compressed, but its icons; each file of the build is kept a year.
+  // Everything of its build the page loaded came compressed, but its icons.
   const loaded = await page.evaluate(() => performance.getEntriesByType('resource')
     .filter((r) => new URL(r.name).search.startsWith('?v=')).map((r) => ({ name: r.name, sent: r.encodedBodySize,
                                                                            size: r.decodedBodySize })));
@@ -116,9 +116,9 @@ try {
   // The policy holds: the page may not talk to another origin (and a refusal is seen).
   await page.evaluate(() => fetch('http://127.0.0.2:9/').catch(() => {}));
   await sleep(200);
-  const refused = errors.findIndex((e) => /connect-src/.test(e));
-  if (refused < 0) fail('a fetch from the page to another origin was not refused by its policy');
-  errors.splice(refused, errors.length - refused);
+  const ours = (e) => /connect-src/.test(e) && /127\.0\.0\.2/.test(e);
+  if (!errors.some(ours)) fail('a fetch from the page to another origin was not refused by its policy');
+  errors.splice(0, errors.length, ...errors.filter((e) => !ours(e)));
   await page.waitForFunction(() => !document.getElementById('board-open').hidden, { timeout: 20000 })
     .catch(() => fail('the bar shows no shared top ten with a board serving the page'));
   if (await shown(page, '#board')) fail('the shared top ten is open before any game');

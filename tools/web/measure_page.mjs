@@ -5,7 +5,8 @@
 // as DevTools names it: "Fast 3G", "Slow 3G", "Fast 4G"), the page comes
 // over that link, throttled, to a browser that has never seen it, and it
 // prints first when the game's first tick came, counted from the start of
-// the page's navigation, and what the visit downloaded to get there.
+// the page's navigation, and what the visit downloaded to get there (the
+// service worker kept out: the page gets every file over the link).
 //   node measure_page.mjs URL SECONDS [NETWORK]
 // PUPPETEER is the folder puppeteer-core is installed in.
 import { createRequire } from 'node:module';
@@ -37,6 +38,13 @@ try {
     const link = puppeteer.PredefinedNetworkConditions[network];
     if (!link) throw new Error(`No such network: ${network} (try one of ${Object.keys(puppeteer.PredefinedNetworkConditions)})`);
     await page.emulateNetworkConditions(link);
+    // Chromium holds the page's requests to the link, not its service
+    // worker's: a worker installing at full speed would fill the cache with
+    // the files the page is waiting for. It is never registered, and every
+    // file comes over the link to the page.
+    await page.evaluateOnNewDocument(() => {
+      ServiceWorkerContainer.prototype.register = () => new Promise(() => {});
+    });
     await page.goto(url);
     const first = await page.waitForFunction(() => window.Module && Module.ticks >= 1 && performance.now(),
                                              { polling: 10, timeout: 300000 });
