@@ -116,8 +116,10 @@ try {
   // The policy holds: the page may not talk to another origin (and a refusal is seen).
   await page.evaluate(() => fetch('http://127.0.0.2:9/').catch(() => {}));
   await sleep(200);
-  const ours = (e) => /connect-src/.test(e) && /127\.0\.0\.2/.test(e);
-  if (!errors.some(ours)) fail('a fetch from the page to another origin was not refused by its policy');
+  const ours = (e) => /127\.0\.0\.2/.test(e);  // Chromium's own words and the violation's
+  if (!errors.some((e) => ours(e) && /connect-src/.test(e))) {
+    fail('a fetch from the page to another origin was not refused by its policy');
+  }
   errors.splice(0, errors.length, ...errors.filter((e) => !ours(e)));
   await page.waitForFunction(() => !document.getElementById('board-open').hidden, { timeout: 20000 })
     .catch(() => fail('the bar shows no shared top ten with a board serving the page'));
