@@ -289,7 +289,15 @@ try {
   await phone.waitForFunction(() => document.documentElement.classList.contains('board-over'), { timeout: 5000 })
     .catch(() => fail('on a phone the panel does not come over the page'));
   await phone.waitForFunction(() => document.querySelectorAll('#board-list tr').length === 3, { timeout: 10000 });
-  const heldAt = await phone.evaluate(() => window.Module.ticks);
+  // The hold takes at the game's next yield: a tick already under way ends
+  // first. Then (at most 5 s on) no tick passes.
+  let heldAt = await phone.evaluate(() => window.Module.ticks);
+  for (let still = 0, tries = 0; still < 4 && tries < 100; ++tries) {
+    await sleep(50);
+    const now = await phone.evaluate(() => window.Module.ticks);
+    still = now === heldAt ? still + 1 : 0;
+    heldAt = now;
+  }
   await sleep(1000);
   if (await phone.evaluate(() => window.Module.ticks) !== heldAt) fail('the game went on under the panel');
   for (const [viewport, shot] of [[LANDSCAPE, 'phone-landscape.png'], [UPRIGHT, 'phone-portrait.png']]) {
