@@ -185,7 +185,7 @@ std::string serialize(const response& r, bool head, bool close) {
     // A 1xx would leave the client waiting for the real answer; our handlers never mean one.
     const int status = (r.status >= 200 && r.status <= 999) ? r.status : 500;
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\n";
-    bool nosniff = false, dated = false;
+    bool nosniff = false, dated = false, referrer = false;
     for (const auto& [name, value] : r.headers) {
         const std::string n = lower(name);
         // Framing is the layer's alone, and a header that would split the answer is never sent.
@@ -193,10 +193,13 @@ std::string serialize(const response& r, bool head, bool close) {
             continue;
         }
         nosniff = nosniff || n == "x-content-type-options";
+        referrer = referrer || n == "referrer-policy";
         dated = dated || n == "date";
         out += name + ": " + value + "\r\n";
     }
     if (!nosniff) out += "X-Content-Type-Options: nosniff\r\n";
+    // Neither the page nor the API has a reason to tell anyone where a visitor came from.
+    if (!referrer) out += "Referrer-Policy: no-referrer\r\n";
     if (!dated) out += "Date: " + http_date() + "\r\n";
     // 204 and 304 carry no body, and no length that would announce one.
     const bool bodyless = status == 204 || status == 304;

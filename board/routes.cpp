@@ -248,9 +248,7 @@ http::response routes::top(const http::request& req) {
     metrics_.database("top", seconds_since(start));
     json out = json::array();
     for (const auto& e : list) out.push_back(entry_json(e));
-    http::response res = json_answer(200, out);
-    res.headers.emplace_back("Cache-Control", "no-cache");
-    return res;
+    return json_answer(200, out);
 }
 
 http::response routes::record(long long id) {

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "http.h"
@@ -11,6 +12,27 @@ namespace board {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+
+// The API's and the probes' answers, now or once a record is played: never
+// kept by a browser or a cache between (the list changes with every game
+// sent), and no page to run anything.
+class uncached final : public http::exchange {
+public:
+    explicit uncached(std::shared_ptr<http::exchange> inner) : inner_(std::move(inner)) {}
+    const http::request& req() const override { return inner_->req(); }
+    bool client_gone() const override { return inner_->client_gone(); }
+    void answer(http::response r) override {
+        std::erase_if(r.headers, [](const auto& h) {
+            return h.first == "Cache-Control" || h.first == "Content-Security-Policy";
+        });
+        r.headers.emplace_back("Cache-Control", "no-store");
+        r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'");
+        inner_->answer(std::move(r));
+    }
+
+private:
+    std::shared_ptr<http::exchange> inner_;
+};
 
 // An exchange whose answer is counted and logged on its way out, whenever
 // and from whichever thread it is given.
@@ -64,6 +86,7 @@ struct board_server::impl {
             l,
             [this](std::shared_ptr<http::exchange> ex) {
                 const std::string client = client_address(ex->req(), c.trust_proxy);
+                if (route_name(ex->req()) != "page") ex = std::make_shared<uncached>(std::move(ex));
                 api->handle(std::make_shared<observed>(std::move(ex), client, counts));
             },
             [proxies](const std::string& peer) { return address_in(peer, proxies); });

@@ -2,18 +2,18 @@
 # and configures the build. Sourced, not run.
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libadplug-dev"
-CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip"
+CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip brotli"
 # The Debian packages (tools/deb.sh): Debian's build and check tools, and
 # systemd-analyze to rate the board's unit; the installed board's test
 # (tests/deb/installed_board.sh) talks to it with curl and traces it with
 # strace. Their Build-Depends are in BUILD_PACKAGES and BOARD_PACKAGES, the
 # page's in WEB_PACKAGES; no fakeroot (Rules-Requires-Root: no).
 DEB_PACKAGES="debhelper dpkg-dev lintian appstream systemd curl strace"
-# The shared top ten's server (board/) and its tests' PostgreSQL.
-BOARD_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev libseccomp-dev postgresql"
+# The shared top ten's server (board/), and its tests' PostgreSQL and brotli decoder.
+BOARD_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev libseccomp-dev postgresql libbrotli-dev"
 # The browser build: emscripten (node comes with it) and the autotools that
 # some of its libraries' sources need.
-WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool"
+WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool brotli"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -5,7 +5,7 @@
 // With no FILE, the site folder as it stands is stamped again (a site
 // changed after it was built, such as a test's second build).
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 
 const [site, template, ...files] = process.argv.slice(2);
@@ -15,6 +15,13 @@ if (!site || !template) {
 }
 mkdirSync(site, { recursive: true });
 for (const file of files) copyFileSync(file, join(site, basename(file)));
+// The compressed copies of an earlier build (tools/web/compress.sh makes
+// them again): left, they would be another build's page.
+const present = new Set(readdirSync(site));
+for (const name of present) {
+  const copyOf = name.replace(/\.(gz|br)$/, '');
+  if (copyOf !== name && present.has(copyOf)) rmSync(join(site, name), { force: true });
+}
 
 // The licence and notices are served for reading, not kept for playing
 // offline: the worker leaves them to the network.

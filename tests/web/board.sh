@@ -26,7 +26,7 @@ game --input keys.txt --record markup.txt --log markup.log --frames 2500
 grep -q '"event":"game_end"' "$work/markup.log" || fail "the native game did not end the game for the markup entry"
 
 # The site, and the start time of the game the page plays and sends.
-cp -r "$wasm/site" "$work/site"
+cp -a "$wasm/site" "$work/site"
 echo "seed 4320000" >"$work/site/seed.txt"
 rm -rf "$out"
 node "$src/tests/web/board_test.mjs" "$native/bramblejack-board" "$work/site" "$work" "$out" "$work/markup.txt"

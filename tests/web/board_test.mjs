@@ -21,7 +21,8 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { atTick, eventLog, fail, gameFile, launch, screenOf, sleep, started, tap, waitForEvent } from './common.mjs';
+import { atTick, eventLog, fail, gameFile, launch, screenOf, sleep, started, tap, waitForEvent, watchPolicy }
+  from './common.mjs';
 
 const [boardBinary, site, work, out, markupRecord] = process.argv.slice(2);
 mkdirSync(out, { recursive: true });
@@ -55,6 +56,7 @@ async function newPage(viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  await watchPolicy(page, errors);
   return page;
 }
 
@@ -95,8 +97,30 @@ async function startGame(page) {
 try {
   // --- a game played to its end, sent under the name typed into the game ---
   const page = await newPage(DESKTOP);
-  await page.goto(url);
+  // The page as the board sends it: the smallest copy Chromium takes, its policy, cached by build.
+  const pageHeaders = (await page.goto(url)).headers();
+  if (pageHeaders['content-encoding'] !== 'br' || pageHeaders['cache-control'] !== 'no-cache' ||
+      !/frame-ancestors 'none'/.test(pageHeaders['content-security-policy'] || '') ||
+      pageHeaders['x-content-type-options'] !== 'nosniff') {
+    fail('the page came with ' + JSON.stringify(pageHeaders));
+  }
   await started(page);
+  // Everything of its build the page loaded came compressed, but its icons.
+  const loaded = await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((r) => new URL(r.name).search.startsWith('?v=')).map((r) => ({ name: r.name, sent: r.encodedBodySize,
+                                                                           size: r.decodedBodySize })));
+  const plain = loaded.filter((r) => r.sent >= r.size && !/\.png\?/.test(r.name));
+  if (loaded.length < 4 || plain.length > 0) fail('files sent as they are: ' + JSON.stringify(plain));
+  console.log('the board sent ' + loaded.map((r) => `${new URL(r.name).pathname.slice(1)} ${r.sent} of ${r.size}`)
+    .join(', ') + ' bytes');
+  // The policy holds: the page may not talk to another origin (and a refusal is seen).
+  await page.evaluate(() => fetch('http://127.0.0.2:9/').catch(() => {}));
+  await sleep(200);
+  const ours = (e) => /127\.0\.0\.2/.test(e);  // Chromium's own words and the violation's
+  if (!errors.some((e) => ours(e) && /connect-src/.test(e))) {
+    fail('a fetch from the page to another origin was not refused by its policy');
+  }
+  errors.splice(0, errors.length, ...errors.filter((e) => !ours(e)));
   await page.waitForFunction(() => !document.getElementById('board-open').hidden, { timeout: 20000 })
     .catch(() => fail('the bar shows no shared top ten with a board serving the page'));
   if (await shown(page, '#board')) fail('the shared top ten is open before any game');
@@ -255,6 +279,7 @@ try {
   // --- on a phone: the panel over the page, the game held ---
   const phone = await browser.newPage();
   phone.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  await watchPolicy(phone, errors);
   await phone.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile', viewport: LANDSCAPE });
   await phone.goto(url);
   await started(phone);
@@ -264,7 +289,15 @@ try {
   await phone.waitForFunction(() => document.documentElement.classList.contains('board-over'), { timeout: 5000 })
     .catch(() => fail('on a phone the panel does not come over the page'));
   await phone.waitForFunction(() => document.querySelectorAll('#board-list tr').length === 3, { timeout: 10000 });
-  const heldAt = await phone.evaluate(() => window.Module.ticks);
+  // The hold takes at the game's next yield: a tick already under way ends
+  // first. Then (at most 5 s on) no tick passes.
+  let heldAt = await phone.evaluate(() => window.Module.ticks);
+  for (let still = 0, tries = 0; still < 4 && tries < 100; ++tries) {
+    await sleep(50);
+    const now = await phone.evaluate(() => window.Module.ticks);
+    still = now === heldAt ? still + 1 : 0;
+    heldAt = now;
+  }
   await sleep(1000);
   if (await phone.evaluate(() => window.Module.ticks) !== heldAt) fail('the game went on under the panel');
   for (const [viewport, shot] of [[LANDSCAPE, 'phone-landscape.png'], [UPRIGHT, 'phone-portrait.png']]) {

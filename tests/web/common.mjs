@@ -23,6 +23,22 @@ export async function launch(work) {
   });
 }
 
+// Every Content-Security-Policy violation on the page goes into errors: the
+// policy its server sends must fit the page. So does a file preloaded that
+// the game then does not take (asked for again: twice the bytes on a slow
+// link).
+export async function watchPolicy(page, errors) {
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error(`Content Security Policy: ${e.violatedDirective} refused ${e.blockedURI || 'inline'}`);
+    });
+  });
+  page.on('console', (m) => {
+    const text = m.text();
+    if (/Content Security Policy/i.test(text) || (/preload/i.test(text) && /not used/i.test(text))) errors.push(text);
+  });
+}
+
 // Our screenshots: 8-bit RGB or RGBA, not interlaced.
 export function decodePng(file) {
   const b = readFileSync(file);

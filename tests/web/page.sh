@@ -43,7 +43,7 @@ grep -q '"event":"split_ball"' "$work/short.log" || fail "the short replay hits 
 rm -f "$work/high.scr"
 
 # A copy of the site with the short replay beside it.
-cp -r "$wasm/site" "$work/site"
+cp -a "$wasm/site" "$work/site"
 cp "$work/short.txt" "$work/site/replay.txt"
 node "$src/tools/web/serve.mjs" "$work/site" 0 >"$work/serve.txt" 2>&1 &
 server=$!

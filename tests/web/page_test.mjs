@@ -16,7 +16,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   decodePng, eventLog, fail, gameFile, launch, sameShare, screenOf, sleep, started, tap, waitForEvent, waitForExit,
-  waitForPixels, waitForScreen,
+  waitForPixels, waitForScreen, watchPolicy,
 } from './common.mjs';
 
 const [url, work, titlePng, roomPng, setupOffPng, setupOnPng, replayFile, replayName] = process.argv.slice(2);
@@ -63,6 +63,7 @@ async function newPage() {
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 800 });
   page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  await watchPolicy(page, errors);
   return page;
 }
 

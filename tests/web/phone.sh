@@ -19,8 +19,8 @@ out=$4
 game --frames 700 --shot 600:title-native.png
 
 # The site, and a second build of it with a changed page.
-cp -r "$wasm/site" "$work/site"
-cp -r "$wasm/site" "$work/site2"
+cp -a "$wasm/site" "$work/site"
+cp -a "$wasm/site" "$work/site2"
 echo 'window.secondBuild = true;' >>"$work/site2/page.js"
 node "$src/dist/web/site.mjs" "$work/site2" "$src/dist/web/sw.js" >/dev/null
 # The start time of the game played by touch.

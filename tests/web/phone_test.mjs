@@ -19,7 +19,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { atTick, decodePng, eventLog, fail, gameFile, launch, sleep, started, waitForEvent, waitForExit,
-         waitForScreen } from './common.mjs';
+         waitForScreen, watchPolicy } from './common.mjs';
 
 const [site, site2, work, out, titlePng] = process.argv.slice(2);
 const serveMjs = join(dirname(fileURLToPath(import.meta.url)), '../../tools/web/serve.mjs');
@@ -79,6 +79,7 @@ async function newPhone() {
   await page.emulate({ userAgent: AGENT, viewport: LANDSCAPE });
   await page.evaluateOnNewDocument(watchPage);
   page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  await watchPolicy(page, errors);
   return page;
 }
 
