@@ -68,7 +68,8 @@ if [ -z "$site" ]; then
 fi
 [ -f "$site/index.html" ] || { echo "tools/deb.sh: $site has no index.html: not a web build's site" >&2; exit 1; }
 mkdir -p "$src/prebuilt"
-cp -r "$site" "$src/prebuilt/site"
+# Keeping the files' times: a compressed copy older than its file is not sent.
+cp -a "$site" "$src/prebuilt/site"
 
 echo "== Debian packages: building in $dir"
 (cd "$src" && dpkg-buildpackage --build=binary --no-sign -J"$jobs") >"$dir/build.log" 2>&1 || {

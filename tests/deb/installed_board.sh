@@ -205,6 +205,13 @@ while IFS= read -r -d '' f; do
     served=$((served + 1))
 done < <(find "$site" -type f -print0)
 [ "$served" -gt 1 ] || fail "the installed site has $served files"
+# The copies came through the package whole and dated, so a browser that
+# takes brotli gets the game that way, and it is the same game.
+[ -f "$site/index.wasm.br" ] || fail "the installed site has no index.wasm.br"
+enc=$(curl -s -o "$work/wasm.br" -D - -H 'Accept-Encoding: br, gzip' "${url}index.wasm" |
+    sed -n 's/^[Cc]ontent-[Ee]ncoding: *\([a-z]*\).*/\1/p')
+[ "$enc" = br ] || fail "GET /index.wasm with Accept-Encoding br: Content-Encoding '$enc'"
+brotli -d -c "$work/wasm.br" | cmp -s - "$site/index.wasm" || fail "the brotli index.wasm is not the installed one"
 code=$(curl -s -o "$work/top0.json" -w '%{http_code}' "${url}api/top")
 [ "$code" = 200 ] && [ "$(tr -d ' \n' <"$work/top0.json")" = "[]" ] || fail "GET /api/top on a new board: $code $(cat "$work/top0.json")"
 
