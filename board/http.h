@@ -66,6 +66,11 @@ struct limits {
 // and why. (The connection's reader, open to the fuzzer.)
 int parse_request_head(std::string_view head, request* r, std::string* why);
 
+// Header names and values as HTTP compares them: ASCII case folded, and
+// without the spaces and tabs around them.
+std::string lower(std::string_view s);
+std::string_view trim(std::string_view s);
+
 // The refusal the layer makes itself: {"error": why} as JSON, closing the connection when close is set.
 response refusal(int status, const std::string& why, bool close = false);
 

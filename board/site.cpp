@@ -17,6 +17,9 @@
 namespace board {
 namespace {
 
+using http::lower;
+using http::trim;
+
 struct file_type {
     const char* extension;
     const char* type;
@@ -124,18 +127,6 @@ std::string escape_path(const std::string& path) {
         }
     }
     return out;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 // A q-value as RFC 9110 writes it (0, 0.5, 1.000), or -1.
