@@ -302,7 +302,9 @@ http::response routes::today() {
         return unavailable(e, "day");
     }
     metrics_.database("day", seconds_since(start));
-    http::response res = json_answer(200, day_json(d));
+    json out = day_json(d);
+    out.erase("closed");  // today's is open
+    http::response res = json_answer(200, out);
     // It changes at midnight: a cache may not keep it past then.
     res.headers.emplace_back("Cache-Control", "no-cache");
     return res;
@@ -460,7 +462,10 @@ http::response routes::judge(const job& j) {
             }
             metrics_.database("day", seconds_since(asked));
         }
-        n.day = claim.day;
+        // Sent again after its day closed, a game that arrived in time is
+        // still in its table: looked for there, not added.
+        n.day = claim.day.empty() ? claim.date : claim.day;
+        n.join_day = !claim.day.empty();
         added a;
         const auto kept = clock_type::now();
         try {
@@ -480,9 +485,9 @@ http::response routes::judge(const job& j) {
         json body = entry_json(a.e);
         if (a.existed) body["existing"] = true;
         // The day's outcome, in the answer and the verdict's line alike.
-        if (!claim.day.empty()) {
-            body["daily"] = {{"date", claim.day}, {"place", a.day_place}};
-            line["daily"] = {{"date", claim.day}, {"place", a.day_place}};
+        if (a.day_place > 0) {
+            body["daily"] = {{"date", claim.date}, {"place", a.day_place}};
+            line["daily"] = {{"date", claim.date}, {"place", a.day_place}};
             if (a.day_existed) body["daily"]["existing"] = line["daily"]["existing"] = true;
             metrics_.daily(a.day_existed ? "existing" : "counted");
         } else if (!claim.refused.empty()) {

@@ -29,8 +29,9 @@ struct new_entry {
     bool finished = false;
     std::string record;
     // A day's table ("YYYY-MM-DD") it counts in too, in the same commit; ""
-    // for none.
+    // for none. Without join_day (the day closed) it is only looked for there.
     std::string day;
+    bool join_day = true;
 };
 
 struct entry {
@@ -46,7 +47,7 @@ struct entry {
 struct added {
     entry e;
     bool existed = false;  // the same game was already on the board
-    long day_place = 0;    // its place in new_entry::day's table
+    long day_place = 0;    // its place in new_entry::day's table (0: not in it)
     bool day_existed = false;
 };
 

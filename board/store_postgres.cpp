@@ -101,17 +101,23 @@ public:
             a.e = row(got, 0);
             a.e.place = static_cast<long>(got.integer(0, 6)) + 1;
             if (n.day.empty()) return a;
-            auto day = run(c,
-                           "INSERT INTO day_entries (date, entry, score) VALUES ($1, $2, $3)"
-                           " ON CONFLICT (date, entry) DO NOTHING RETURNING id",
-                           {n.day, std::to_string(a.e.id), std::to_string(a.e.score)});
-            a.day_existed = PQntuples(day.r) == 0;
+            a.day_existed = true;
+            if (n.join_day) {
+                auto day = run(c,
+                               "INSERT INTO day_entries (date, entry, score) VALUES ($1, $2, $3)"
+                               " ON CONFLICT (date, entry) DO NOTHING RETURNING id",
+                               {n.day, std::to_string(a.e.id), std::to_string(a.e.score)});
+                a.day_existed = PQntuples(day.r) == 0;
+            }
             auto place = run(c,
                              "SELECT (SELECT count(*) FROM day_entries o WHERE o.date = d.date AND"
                              " (o.score > d.score OR (o.score = d.score AND o.id < d.id)))"
                              " FROM day_entries d WHERE d.date = $1 AND d.entry = $2",
                              {n.day, std::to_string(a.e.id)});
-            if (PQntuples(place.r) != 1) throw store_error("PostgreSQL: the day's entry just added is not there");
+            if (PQntuples(place.r) != 1) {
+                if (!n.join_day) return a;
+                throw store_error("PostgreSQL: the day's entry just added is not there");
+            }
             a.day_place = static_cast<long>(place.integer(0, 0)) + 1;
             return a;
         }

@@ -164,20 +164,25 @@ public:
         a.e = row(get);
         a.e.place = static_cast<long>(get.integer(6)) + 1;
         if (n.day.empty()) return a;
-        {
+        if (n.join_day) {
             statement ins(db_,
                           "INSERT INTO day_entries (date, entry, score) VALUES (?, ?, ?)"
                           " ON CONFLICT (date, entry) DO NOTHING");
             ins.bind(1, n.day).bind(2, a.e.id).bind(3, static_cast<long long>(a.e.score));
             ins.step();
             a.day_existed = sqlite3_changes(db_) == 0;
+        } else {
+            a.day_existed = true;
         }
         statement place(db_,
                         "SELECT (SELECT count(*) FROM day_entries o WHERE o.date = d.date AND"
                         " (o.score > d.score OR (o.score = d.score AND o.id < d.id)))"
                         " FROM day_entries d WHERE d.date = ? AND d.entry = ?");
         place.bind(1, n.day).bind(2, a.e.id);
-        if (!place.step()) throw store_error("SQLite: the day's entry just added is not there");
+        if (!place.step()) {
+            if (!n.join_day) return a;
+            throw store_error("SQLite: the day's entry just added is not there");
+        }
         a.day_place = static_cast<long>(place.integer(0)) + 1;
         return a;
     }
