@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "journal.h"
+
 namespace board {
 
 std::string date_of_day(long day) {
@@ -98,6 +100,8 @@ day_answer daily::today(std::time_t now) {
             throw store_error(e.what(), "the board cannot draw today's game just now; try again shortly");
         }
         seed = db_.draw_day(date, drawn);
+        // Whose draw it was: ours, or a board's on the same database first.
+        journal::write("day", {{"date", date}, {"seed", *seed}, {"drawn_here", *seed == drawn}});
     }
     std::lock_guard lock(mutex_);
     cached_day_ = day;
