@@ -2,6 +2,8 @@
 // table. Days pass on a clock moved by libfaketime, one board after another
 // on the same database, never by waiting; the figures come from the native
 // game played with --seed.
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +57,16 @@ std::vector<std::pair<std::string, long>> standings(const json& table) {
     std::vector<std::pair<std::string, long>> out;
     for (const auto& e : table) out.emplace_back(e.value("name", ""), e.value("score", -1L));
     return out;
+}
+
+// The day's game set in the board's file beforehand, as if drawn: a seed the
+// test already has a game of.
+void draw_in_file(const std::string& db, const std::string& date, long seed) {
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &file), SQLITE_OK);
+    const std::string sql = "INSERT INTO days (date, seed) VALUES ('" + date + "', " + std::to_string(seed) + ")";
+    EXPECT_EQ(sqlite3_exec(file, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
+    sqlite3_close(file);
 }
 
 bool listed_all_time(board_process& board, const std::string& name) {
@@ -168,9 +180,19 @@ TEST(BoardDaily, AGameOfTheDaysSeedArrivingWhileTheDayIsOpenCountsInItsTable) {
     EXPECT_EQ(board.stop(), 0) << board.stderr_text();
     EXPECT_NE(board.stderr_text().find("\"daily\":{\"date\":\"2027-01-05\",\"place\":1}"), std::string::npos);
 
-    // Past midnight, within the grace: still the day's.
+    // Past midnight, within the grace: still the day's, while the next one
+    // is open too. Its game is one already listed all-time, played before
+    // the day began: sent again now, it joins the day's table.
+    const long next_seed = (seed + 1) % kSeedsInADay;
+    ASSERT_NO_FATAL_FAILURE(draw_in_file(db, "2027-01-06", next_seed));
     ASSERT_NO_FATAL_FAILURE(start_at(board, db, dir.path(), "2027-01-06 00:00:30", grace));
-    EXPECT_EQ(today(board).value("date", ""), "2027-01-06");
+    EXPECT_EQ(today(board), json({{"date", "2027-01-06"}, {"seed", next_seed}, {"ends", "2027-01-07T00:00:00Z"}}));
+    const reply joined = send(board, other_seed, "Joined");
+    EXPECT_EQ(joined.status, 200) << joined.body;
+    EXPECT_EQ(joined.j.value("name", ""), "Other") << joined.body;
+    EXPECT_EQ(joined.j["daily"], json({{"date", "2027-01-06"}, {"place", 1}})) << joined.body;
+    EXPECT_EQ(standings(day_table(board, "2027-01-06")), (std::vector<std::pair<std::string, long>>{
+                                                             {"Other", other_seed.score}}));
     const reply late = send(board, in_grace, "Grace");
     ASSERT_EQ(late.status, 201) << late.body;
     EXPECT_EQ(late.j["daily"].value("date", ""), "2027-01-05") << late.body;
