@@ -113,8 +113,8 @@ TEST(BoardDaily, ASeedIsDrawnOnceADayKeptAcrossARestartAndDrawnAnewTheNextDay) {
         // Later that day, restarted: the same game. A board of another
         // database draws its own (the same by chance once in 8,640,000).
         board_process board, elsewhere;
-        ASSERT_NO_FATAL_FAILURE(start_at(board, db, dir.path(), "2027-01-05 23:50:00"));
-        ASSERT_NO_FATAL_FAILURE(start_at(elsewhere, dir.file("other.db"), dir.path(), "2027-01-05 23:50:00"));
+        ASSERT_NO_FATAL_FAILURE(start_at(board, db, dir.path(), "2027-01-05 23:00:00"));
+        ASSERT_NO_FATAL_FAILURE(start_at(elsewhere, dir.file("other.db"), dir.path(), "2027-01-05 23:00:00"));
         EXPECT_EQ(today(board).value("seed", -1L), seed);
         EXPECT_NE(today(elsewhere).value("seed", -1L), seed);
         EXPECT_EQ(board.stop(), 0) << board.stderr_text();
@@ -139,7 +139,9 @@ TEST(BoardDaily, ASeedIsDrawnOnceADayKeptAcrossARestartAndDrawnAnewTheNextDay) {
 TEST(BoardDaily, AGameOfTheDaysSeedArrivingWhileTheDayIsOpenCountsInItsTable) {
     scratch_dir dir;
     const std::string db = dir.file("board.db");
-    const std::vector<std::string> grace = {"--daily-grace", "60"};
+    // Half an hour's grace: a busy machine may take minutes between a board's
+    // start and a record's arrival, never that.
+    const std::vector<std::string> grace = {"--daily-grace", "1800"};
     board_process board;
     ASSERT_NO_FATAL_FAILURE(start_at(board, db, dir.path(), "2027-01-05 20:00:00", grace));
     const long seed = today(board).value("seed", -1L);
@@ -185,7 +187,7 @@ TEST(BoardDaily, AGameOfTheDaysSeedArrivingWhileTheDayIsOpenCountsInItsTable) {
     // the day began: sent again now, it joins the day's table.
     const long next_seed = (seed + 1) % kSeedsInADay;
     ASSERT_NO_FATAL_FAILURE(draw_in_file(db, "2027-01-06", next_seed));
-    ASSERT_NO_FATAL_FAILURE(start_at(board, db, dir.path(), "2027-01-06 00:00:30", grace));
+    ASSERT_NO_FATAL_FAILURE(start_at(board, db, dir.path(), "2027-01-06 00:00:05", grace));
     EXPECT_EQ(today(board), json({{"date", "2027-01-06"}, {"seed", next_seed}, {"ends", "2027-01-07T00:00:00Z"}}));
     const reply joined = send(board, other_seed, "Joined");
     EXPECT_EQ(joined.status, 200) << joined.body;
@@ -204,13 +206,13 @@ TEST(BoardDaily, AGameOfTheDaysSeedArrivingWhileTheDayIsOpenCountsInItsTable) {
     EXPECT_EQ(board.stop(), 0) << board.stderr_text();
 
     // Past the grace: all-time only, with the reason; the closed table stays.
-    ASSERT_NO_FATAL_FAILURE(start_at(board, db, dir.path(), "2027-01-06 00:01:30", grace));
+    ASSERT_NO_FATAL_FAILURE(start_at(board, db, dir.path(), "2027-01-06 00:31:00", grace));
     const reply closed = send(board, too_late, "Late");
     ASSERT_EQ(closed.status, 201) << closed.body;
     EXPECT_EQ(closed.j.value("score", -1L), too_late.score);
     EXPECT_EQ(closed.j["daily"].value("date", ""), "2027-01-05") << closed.body;
     const std::string why = closed.j["daily"].value("refused", "");
-    EXPECT_NE(why.find("closed at 2027-01-06T00:01:00Z"), std::string::npos) << closed.body;
+    EXPECT_NE(why.find("closed at 2027-01-06T00:30:00Z"), std::string::npos) << closed.body;
     EXPECT_FALSE(closed.j["daily"].contains("place")) << closed.body;
     EXPECT_TRUE(listed_all_time(board, "Late"));
     // Sent again now, a game that arrived in time is still in its table.
