@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ struct job {
     std::string record;
     std::string name;
     std::string client;
+    std::time_t arrived = 0;  // decides the day it counts for, however long it waits
 };
 
 // A record turned away: why, in a word ("stopping", "queue_full", or the

@@ -47,6 +47,8 @@ constexpr const char* kUsage =
     "  --client-rate N     records one address may send a minute (default 10)\n"
     "  --client-burst N    and at once after a quiet while (default 5)\n"
     "  --client-daily N    new entries one address may add in a UTC day (default 100)\n"
+    "  --daily-grace S     seconds after midnight UTC that today's game still takes records,\n"
+    "                      for games being played as the day ended (default 600; under an hour)\n"
     "  --trust-proxy CIDR  requests from these addresses come through a proxy of ours: the\n"
     "                      client is the address its X-Forwarded-For names (repeatable)\n"
     "  --metrics-from CIDR GET /metrics is answered to these peers, never through a proxy\n"
@@ -208,6 +210,9 @@ int main(int argc, char** argv) {
             c.per_client.burst = number(a, value(), 1, 1000000);
         } else if (std::strcmp(a, "--client-daily") == 0) {
             c.per_client.entries_per_day = number(a, value(), 1, 100000000);
+        } else if (std::strcmp(a, "--daily-grace") == 0) {
+            // Longer, a day's table would stay open into the next day's.
+            c.daily_grace = number(a, value(), 0, 3599);
         } else if (std::strcmp(a, "--trust-proxy") == 0) {
             const char* net = value();
             board::cidr parsed;
@@ -342,6 +347,7 @@ int main(int argc, char** argv) {
                                             {"db", board::journal::redact(db_where)},
                                             {"workers", c.workers},
                                             {"queue", c.queue},
+                                            {"daily_grace", c.daily_grace},
                                             {"metrics_from", metrics_named ? "as named" : "loopback"}});
             server.run();
         }

@@ -68,6 +68,11 @@ void metrics::submission(const std::string& outcome, const std::string& reason) 
     ++submissions_[{outcome, reason}];
 }
 
+void metrics::daily(const std::string& outcome) {
+    std::lock_guard lock(mutex_);
+    ++daily_[outcome];
+}
+
 void metrics::refereed(double seconds) {
     std::lock_guard lock(mutex_);
     referee_.observe(seconds);
@@ -91,6 +96,11 @@ std::string metrics::exposition(long waiting, long playing) const {
     for (const auto& [key, n] : submissions_) {
         out += "bramblejack_board_submissions_total{outcome=\"" + label(key.first) + "\",reason=\"" +
                label(key.second) + "\"} " + std::to_string(n) + "\n";
+    }
+    head(out, "bramblejack_board_daily_entries_total", "counter",
+         "Games of a day's seed, by whether its table counted them.");
+    for (const auto& [outcome, n] : daily_) {
+        out += "bramblejack_board_daily_entries_total{outcome=\"" + label(outcome) + "\"} " + std::to_string(n) + "\n";
     }
     head(out, "bramblejack_board_queue_depth", "gauge", "Records waiting for a worker.");
     out += "bramblejack_board_queue_depth " + std::to_string(waiting) + "\n";

@@ -20,6 +20,9 @@ public:
     // A record's fate: outcome "accepted", "existing", "refused", "busy",
     // "gone" or "failed", and a reason's word ("" for a game kept).
     void submission(const std::string& outcome, const std::string& reason);
+    // A game of a day's seed: "counted" in its table, "existing" there
+    // already, or "refused" for a day closed.
+    void daily(const std::string& outcome);
     // A record played, in seconds on the clock.
     void refereed(double seconds);
     // A call on the database ("add", "top", "record", "ping"), in seconds.
@@ -42,6 +45,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, int>, std::uint64_t> requests_;
     std::map<std::pair<std::string, std::string>, std::uint64_t> submissions_;
+    std::map<std::string, std::uint64_t> daily_;
     histogram referee_{{0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30, 60, 120}};
     std::map<std::string, histogram> database_;
 };

@@ -52,6 +52,38 @@ void utc_day(long* day, long* seconds_left) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// "/api/daily/DATE" or "/api/daily/DATE/top": the date as written (checked
+// by the route), and whether the table is asked for.
+bool daily_path(const std::string& path, std::string* date, bool* table) {
+    const std::string head = "/api/daily/";
+    if (!starts_with(path, head.c_str())) return false;
+    std::string rest = path.substr(head.size());
+    *table = false;
+    if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, "/top") == 0) {
+        *table = true;
+        rest.resize(rest.size() - 4);
+    }
+    if (rest.empty() || rest.size() > 10 || rest.find('/') != std::string::npos) return false;
+    *date = rest;
+    return true;
+}
+
+json day_json(const day_answer& d) {
+    return {{"date", d.date}, {"seed", d.seed}, {"ends", d.ends}, {"closed", d.closed}};
+}
+
+// n=, once, from 1 to 1000 (10 when not given); false when it is not that.
+bool list_length(const http::request& req, long* n) {
+    *n = 10;
+    std::size_t given = 0;
+    for (const auto& [key, value] : req.params()) {
+        if (key != "n") continue;
+        ++given;
+        if (!number_in(value, 1, 1000, n)) return false;
+    }
+    return given <= 1;
+}
+
 // "/api/games/ID/record", ID of 1 to 18 digits.
 bool record_path(const std::string& path, long long* id) {
     const std::string head = "/api/games/", tail = "/record";
@@ -105,9 +137,15 @@ std::string check_name(const std::string& name) {
 
 std::string route_name(const http::request& req) {
     const std::string& p = req.path;
-    if (p == "/healthz" || p == "/readyz" || p == "/metrics" || p == "/api/games" || p == "/api/top") return p;
+    if (p == "/healthz" || p == "/readyz" || p == "/metrics" || p == "/api/games" || p == "/api/top" ||
+        p == "/api/daily") {
+        return p;
+    }
     long long id = 0;
     if (record_path(p, &id)) return "/api/games/{id}/record";
+    std::string date;
+    bool table = false;
+    if (daily_path(p, &date, &table)) return table ? "/api/daily/{date}/top" : "/api/daily/{date}";
     if (starts_with(p, "/api/")) return "/api/unknown";
     return "page";
 }
@@ -126,6 +164,7 @@ routes::routes(const server_config& c, store& db, metrics& m)
       metrics_(m),
       per_client_(c.per_client),
       ready_(c.referee, c.version, c.data_crc32, m, [this] { return jobs_.abandoned(); }),
+      daily_(db, c.daily_grace),
       jobs_(
           c.workers, c.queue, [this](const job& j) { return judge(j); },
           [this](const job& j, http::response& r, bool played) {
@@ -148,6 +187,8 @@ void routes::handle(const std::shared_ptr<http::exchange>& ex) {
     const std::string* origin_header = req.header("origin");
     const std::string origin = origin_header != nullptr ? *origin_header : "";
     const bool cors = api && !origin.empty() && origin_allowed(origin);
+    std::string day_date;
+    bool day_table = false;
     http::response res;
     if (req.path == "/healthz") {
         // It answers: that is all this one says.
@@ -182,6 +223,10 @@ void routes::handle(const std::shared_ptr<http::exchange>& ex) {
         res = reads(req) ? top(req) : wrong_method("GET");
     } else if (long long id = 0; record_path(req.path, &id)) {
         res = reads(req) ? record(id) : wrong_method("GET");
+    } else if (req.path == "/api/daily") {
+        res = reads(req) ? today() : wrong_method("GET");
+    } else if (daily_path(req.path, &day_date, &day_table)) {
+        res = reads(req) ? day(day_date, day_table, req) : wrong_method("GET");
     } else {
         res = refusal(404, "the API has no such path");
     }
@@ -230,13 +275,7 @@ http::response routes::unavailable(const store_error& e, const char* call) {
 
 http::response routes::top(const http::request& req) {
     long n = 10;
-    std::size_t given = 0;
-    for (const auto& [key, value] : req.params()) {
-        if (key != "n") continue;
-        ++given;
-        if (!number_in(value, 1, 1000, &n)) return refusal(400, "n is a number from 1 to 1000");
-    }
-    if (given > 1) return refusal(400, "n is a number from 1 to 1000");
+    if (!list_length(req, &n)) return refusal(400, "n is a number from 1 to 1000");
     std::vector<entry> list;
     const auto start = clock_type::now();
     try {
@@ -249,6 +288,51 @@ http::response routes::top(const http::request& req) {
     json out = json::array();
     for (const auto& e : list) out.push_back(entry_json(e));
     return json_answer(200, out);
+}
+
+http::response routes::today() {
+    const auto start = clock_type::now();
+    day_answer d;
+    try {
+        d = daily_.today(std::time(nullptr));
+    } catch (const store_error& e) {
+        metrics_.database("day", seconds_since(start));
+        return unavailable(e, "day");
+    }
+    metrics_.database("day", seconds_since(start));
+    json out = day_json(d);
+    out.erase("closed");  // today's is open
+    http::response res = json_answer(200, out);
+    // It changes at midnight: a cache may not keep it past then.
+    res.headers.emplace_back("Cache-Control", "no-cache");
+    return res;
+}
+
+http::response routes::day(const std::string& date, bool table, const http::request& req) {
+    const std::optional<long> number = day_of_date(date);
+    if (!number) return refusal(404, "a day is written YYYY-MM-DD, a date from 1970 on");
+    long n = 10;
+    if (table && !list_length(req, &n)) return refusal(400, "n is a number from 1 to 1000");
+    const std::time_t now = std::time(nullptr);
+    const auto start = clock_type::now();
+    std::optional<day_answer> d;
+    std::vector<entry> list;
+    try {
+        // Asked for today's table before its game, the board draws it: the
+        // table is empty either way.
+        d = daily_.day(*number, now);
+        if (d && table) list = db_.day_top(date, n);
+    } catch (const store_error& e) {
+        metrics_.database("day", seconds_since(start));
+        return unavailable(e, "day");
+    }
+    metrics_.database("day", seconds_since(start));
+    if (!d) return refusal(404, "no game was drawn for that day");
+    json out = json::array();
+    for (const auto& e : list) out.push_back(entry_json(e));
+    http::response res = json_answer(200, table ? out : day_json(*d));
+    res.headers.emplace_back("Cache-Control", "no-cache");
+    return res;
 }
 
 http::response routes::record(long long id) {
@@ -313,7 +397,7 @@ void routes::take_record(const std::shared_ptr<http::exchange>& ex, const std::s
                                        "); this board's is crc32 " + c_.data_crc32));
     }
     const std::string client = client_address(req, c_.trust_proxy);
-    auto no = jobs_.offer({ex, req.body, name, client}, [&]() -> std::optional<turned_away> {
+    auto no = jobs_.offer({ex, req.body, name, client, std::time(nullptr)}, [&]() -> std::optional<turned_away> {
         long day = 0, left = 0;
         utc_day(&day, &left);
         const auto d = per_client_.admit(client, client_limits::clock::now(), day, left);
@@ -364,6 +448,22 @@ http::response routes::judge(const job& j) {
         n.rounds = v.rounds;
         n.finished = v.finished;
         n.record = v.record;
+        // Which day's table it joins is read before the commit that adds it.
+        day_claim claim;
+        if (const std::optional<long> seed = seed_of_record(v.record); seed) {
+            const auto asked = clock_type::now();
+            try {
+                claim = daily_.claim(*seed, j.arrived);
+            } catch (const store_error& e) {
+                metrics_.database("day", seconds_since(asked));
+                return said("failed", "database", unavailable(e, "day"), e.reason());
+            }
+            metrics_.database("day", seconds_since(asked));
+        }
+        // Sent again after its day closed, a game that arrived in time is
+        // still in its table: looked for there, not added.
+        n.day = claim.day.empty() ? claim.date : claim.day;
+        n.join_day = !claim.day.empty();
         added a;
         const auto kept = clock_type::now();
         try {
@@ -382,6 +482,17 @@ http::response routes::judge(const job& j) {
         line["place"] = a.e.place;
         json body = entry_json(a.e);
         if (a.existed) body["existing"] = true;
+        // The day's outcome, in the answer and the verdict's line alike.
+        if (a.day_place > 0) {
+            body["daily"] = {{"date", claim.date}, {"place", a.day_place}};
+            line["daily"] = {{"date", claim.date}, {"place", a.day_place}};
+            if (a.day_existed) body["daily"]["existing"] = line["daily"]["existing"] = true;
+            metrics_.daily(a.day_existed ? "existing" : "counted");
+        } else if (!claim.refused.empty()) {
+            body["daily"] = {{"date", claim.date}, {"refused", claim.refused}};
+            line["daily"] = {{"date", claim.date}, {"refused", claim.refused}};
+            metrics_.daily("refused");
+        }
         return said(a.existed ? "existing" : "accepted", "", json_answer(a.existed ? 200 : 201, body), "");
     } catch (const std::exception& e) {
         return said("failed", "internal", refusal(500, "the board could not keep the entry"), e.what());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client_limits.h"
+#include "daily.h"
 #include "http.h"
 #include "jobs.h"
 #include "metrics.h"
@@ -41,6 +42,8 @@ private:
     http::response site(const http::request& req) const;
     http::response top(const http::request& req);
     http::response record(long long id);
+    http::response today();
+    http::response day(const std::string& date, bool table, const http::request& req);
     http::response ready();
     http::response metrics_page(const http::request& req) const;
     void take_record(const std::shared_ptr<http::exchange>& ex, const std::string& cors_origin);
@@ -55,6 +58,7 @@ private:
     metrics& metrics_;
     client_limits per_client_;
     readiness ready_;
+    daily daily_;
     std::atomic<long> jobs_started_{0};
     job_queue jobs_;  // last: its workers use the rest
 };

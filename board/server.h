@@ -24,6 +24,7 @@ struct server_config {
     std::vector<cidr> trust_proxy;           // proxies whose X-Forwarded-For names the client
     std::vector<cidr> metrics_from;          // peers that may read /metrics (none: no one)
     client_limits_config per_client;
+    long daily_grace = 600;    // seconds after midnight UTC a day still takes records
     std::string site;          // a folder served at / (the page), or ""
     std::string version;       // what the game says it is
     std::string data_crc32;    // and its data archive's CRC-32

@@ -28,6 +28,10 @@ struct new_entry {
     long rounds = 0;
     bool finished = false;
     std::string record;
+    // A day's table ("YYYY-MM-DD") it counts in too, in the same commit; ""
+    // for none. Without join_day (the day closed) it is only looked for there.
+    std::string day;
+    bool join_day = true;
 };
 
 struct entry {
@@ -43,6 +47,14 @@ struct entry {
 struct added {
     entry e;
     bool existed = false;  // the same game was already on the board
+    long day_place = 0;    // its place in new_entry::day's table (0: not in it)
+    bool day_existed = false;
+};
+
+// A UTC day's game, once drawn.
+struct day_game {
+    std::string date;  // YYYY-MM-DD
+    long seed = 0;
 };
 
 class store {
@@ -51,6 +63,16 @@ public:
     virtual added add(const new_entry& n) = 0;
     virtual std::vector<entry> top(long n) = 0;
     virtual std::optional<std::string> record(long long id) = 0;
+
+    // The day's seed: seed if no board drew one for date before, else the
+    // one drawn first. Boards racing on one database all get the same.
+    virtual long draw_day(const std::string& date, long seed) = 0;
+    virtual std::optional<long> day_seed(const std::string& date) = 0;
+    // The days, latest first, whose game was drawn with seed (a few at most).
+    virtual std::vector<std::string> days_of_seed(long seed) = 0;
+    // A day's table, ranked by score, then by who joined it first; date is
+    // when the entry joined the day.
+    virtual std::vector<entry> day_top(const std::string& date, long n) = 0;
     // Asks the database something trivial: throws store_error when it does
     // not answer (or, for a file, is no longer the one opened).
     virtual void ping() = 0;

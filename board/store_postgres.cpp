@@ -25,7 +25,23 @@ constexpr const char* kSchema[] = {
     " finished BOOLEAN NOT NULL,"
     " created TIMESTAMPTZ NOT NULL DEFAULT now(),"
     " record TEXT NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS entries_rank ON entries (score DESC, id)"};
+    "CREATE INDEX IF NOT EXISTS entries_rank ON entries (score DESC, id)",
+    // Each UTC day's game, and the entries that arrived while it was open.
+    "CREATE TABLE IF NOT EXISTS days ("
+    " date DATE PRIMARY KEY,"
+    " seed BIGINT NOT NULL,"
+    " drawn_at TIMESTAMPTZ NOT NULL DEFAULT now())",
+    "CREATE INDEX IF NOT EXISTS days_seed ON days (seed)",
+    "CREATE TABLE IF NOT EXISTS day_entries ("
+    " id BIGSERIAL PRIMARY KEY,"
+    " date DATE NOT NULL REFERENCES days (date),"
+    " entry BIGINT NOT NULL REFERENCES entries (id),"
+    " score BIGINT NOT NULL,"
+    " joined TIMESTAMPTZ NOT NULL DEFAULT now(),"
+    " UNIQUE (date, entry))",
+    "CREATE INDEX IF NOT EXISTS day_entries_rank ON day_entries (date, score DESC, id)"};
+
+constexpr const char* kUtcText = "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'";
 
 struct result {
     PGresult* r;
@@ -53,6 +69,21 @@ public:
 
     added add(const new_entry& n) override {
         return with_connection([&](PGconn* c) {
+            // The entry and its day's row are one commit: a 201 means both.
+            run(c, "BEGIN");
+            try {
+                added a = insert(c, n);
+                run(c, "COMMIT");
+                return a;
+            } catch (const store_error&) {
+                if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, "ROLLBACK"));
+                throw;
+            }
+        });
+    }
+
+    static added insert(PGconn* c, const new_entry& n) {
+        {
             const std::string score = std::to_string(n.score), rounds = std::to_string(n.rounds);
             auto ins = run(c,
                            "INSERT INTO entries (hash, name, score, rounds, finished, record)"
@@ -69,7 +100,73 @@ public:
             if (PQntuples(got.r) != 1) throw store_error("PostgreSQL: the entry just added is not there");
             a.e = row(got, 0);
             a.e.place = static_cast<long>(got.integer(0, 6)) + 1;
+            if (n.day.empty()) return a;
+            a.day_existed = true;
+            if (n.join_day) {
+                auto day = run(c,
+                               "INSERT INTO day_entries (date, entry, score) VALUES ($1, $2, $3)"
+                               " ON CONFLICT (date, entry) DO NOTHING RETURNING id",
+                               {n.day, std::to_string(a.e.id), std::to_string(a.e.score)});
+                a.day_existed = PQntuples(day.r) == 0;
+            }
+            auto place = run(c,
+                             "SELECT (SELECT count(*) FROM day_entries o WHERE o.date = d.date AND"
+                             " (o.score > d.score OR (o.score = d.score AND o.id < d.id)))"
+                             " FROM day_entries d WHERE d.date = $1 AND d.entry = $2",
+                             {n.day, std::to_string(a.e.id)});
+            if (PQntuples(place.r) != 1) {
+                if (!n.join_day) return a;
+                throw store_error("PostgreSQL: the day's entry just added is not there");
+            }
+            a.day_place = static_cast<long>(place.integer(0, 0)) + 1;
             return a;
+        }
+    }
+
+    long draw_day(const std::string& date, long seed) override {
+        return with_connection([&](PGconn* c) {
+            // The first board's insert wins; the others read what it drew.
+            run(c, "INSERT INTO days (date, seed) VALUES ($1, $2) ON CONFLICT (date) DO NOTHING",
+                {date, std::to_string(seed)});
+            auto got = run(c, "SELECT seed FROM days WHERE date = $1", {date});
+            if (PQntuples(got.r) != 1) throw store_error("PostgreSQL: the day just drawn is not there");
+            return static_cast<long>(got.integer(0, 0));
+        });
+    }
+
+    std::optional<long> day_seed(const std::string& date) override {
+        return with_connection([&](PGconn* c) -> std::optional<long> {
+            auto got = run(c, "SELECT seed FROM days WHERE date = $1", {date});
+            if (PQntuples(got.r) != 1) return std::nullopt;
+            return static_cast<long>(got.integer(0, 0));
+        });
+    }
+
+    std::vector<std::string> days_of_seed(long seed) override {
+        return with_connection([&](PGconn* c) {
+            auto got = run(c, "SELECT to_char(date, 'YYYY-MM-DD') FROM days WHERE seed = $1 ORDER BY date DESC LIMIT 3",
+                           {std::to_string(seed)});
+            std::vector<std::string> out;
+            for (int i = 0; i < PQntuples(got.r); ++i) out.push_back(got.text(i, 0));
+            return out;
+        });
+    }
+
+    std::vector<entry> day_top(const std::string& date, long n) override {
+        return with_connection([&](PGconn* c) {
+            auto got = run(c,
+                           std::string("SELECT e.id, e.name, e.score, e.rounds, e.finished,"
+                                       " to_char(d.joined AT TIME ZONE 'UTC', ") +
+                               kUtcText +
+                               ") FROM day_entries d JOIN entries e ON e.id = d.entry"
+                               " WHERE d.date = $1 ORDER BY d.score DESC, d.id LIMIT $2",
+                           {date, std::to_string(n)});
+            std::vector<entry> out;
+            for (int i = 0; i < PQntuples(got.r); ++i) {
+                out.push_back(row(got, i));
+                out.back().place = i + 1;
+            }
+            return out;
         });
     }
 

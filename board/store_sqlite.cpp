@@ -27,7 +27,21 @@ constexpr const char* kSchema =
     " finished INTEGER NOT NULL,"
     " created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')),"
     " record TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS entries_rank ON entries (score DESC, id);";
+    "CREATE INDEX IF NOT EXISTS entries_rank ON entries (score DESC, id);"
+    // Each UTC day's game, and the entries that arrived while it was open.
+    "CREATE TABLE IF NOT EXISTS days ("
+    " date TEXT PRIMARY KEY,"
+    " seed INTEGER NOT NULL,"
+    " drawn_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')));"
+    "CREATE INDEX IF NOT EXISTS days_seed ON days (seed);"
+    "CREATE TABLE IF NOT EXISTS day_entries ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " date TEXT NOT NULL REFERENCES days (date),"
+    " entry INTEGER NOT NULL REFERENCES entries (id),"
+    " score INTEGER NOT NULL,"
+    " joined TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')),"
+    " UNIQUE (date, entry));"
+    "CREATE INDEX IF NOT EXISTS day_entries_rank ON day_entries (date, score DESC, id);";
 
 // What a client is told of SQLite's trouble: the true reason, in its words.
 std::string reason_for(int code) {
@@ -117,7 +131,20 @@ public:
         }
     }
 
+    // The entry and its day's row are one commit: a 201 means both.
     added insert(const new_entry& n) {
+        exec("BEGIN IMMEDIATE");
+        try {
+            added a = insert_in_transaction(n);
+            exec("COMMIT");
+            return a;
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    added insert_in_transaction(const new_entry& n) {
         added a;
         {
             statement ins(db_,
@@ -136,7 +163,72 @@ public:
         if (!get.step()) throw store_error("SQLite: the entry just added is not there");
         a.e = row(get);
         a.e.place = static_cast<long>(get.integer(6)) + 1;
+        if (n.day.empty()) return a;
+        if (n.join_day) {
+            statement ins(db_,
+                          "INSERT INTO day_entries (date, entry, score) VALUES (?, ?, ?)"
+                          " ON CONFLICT (date, entry) DO NOTHING");
+            ins.bind(1, n.day).bind(2, a.e.id).bind(3, static_cast<long long>(a.e.score));
+            ins.step();
+            a.day_existed = sqlite3_changes(db_) == 0;
+        } else {
+            a.day_existed = true;
+        }
+        statement place(db_,
+                        "SELECT (SELECT count(*) FROM day_entries o WHERE o.date = d.date AND"
+                        " (o.score > d.score OR (o.score = d.score AND o.id < d.id)))"
+                        " FROM day_entries d WHERE d.date = ? AND d.entry = ?");
+        place.bind(1, n.day).bind(2, a.e.id);
+        if (!place.step()) {
+            if (!n.join_day) return a;
+            throw store_error("SQLite: the day's entry just added is not there");
+        }
+        a.day_place = static_cast<long>(place.integer(0)) + 1;
         return a;
+    }
+
+    long draw_day(const std::string& date, long seed) override {
+        std::lock_guard lock(mutex_);
+        still_there();
+        {
+            statement ins(db_, "INSERT INTO days (date, seed) VALUES (?, ?) ON CONFLICT (date) DO NOTHING");
+            ins.bind(1, date).bind(2, static_cast<long long>(seed));
+            ins.step();
+        }
+        statement get(db_, "SELECT seed FROM days WHERE date = ?");
+        get.bind(1, date);
+        if (!get.step()) throw store_error("SQLite: the day just drawn is not there");
+        return static_cast<long>(get.integer(0));
+    }
+
+    std::optional<long> day_seed(const std::string& date) override {
+        std::lock_guard lock(mutex_);
+        statement get(db_, "SELECT seed FROM days WHERE date = ?");
+        get.bind(1, date);
+        if (!get.step()) return std::nullopt;
+        return static_cast<long>(get.integer(0));
+    }
+
+    std::vector<std::string> days_of_seed(long seed) override {
+        std::lock_guard lock(mutex_);
+        statement q(db_, "SELECT date FROM days WHERE seed = ? ORDER BY date DESC LIMIT 3");
+        q.bind(1, static_cast<long long>(seed));
+        std::vector<std::string> out;
+        while (q.step()) out.push_back(q.text(0));
+        return out;
+    }
+
+    std::vector<entry> day_top(const std::string& date, long n) override {
+        std::lock_guard lock(mutex_);
+        statement q(db_, "SELECT e.id, e.name, e.score, e.rounds, e.finished, d.joined FROM day_entries d"
+                         " JOIN entries e ON e.id = d.entry WHERE d.date = ? ORDER BY d.score DESC, d.id LIMIT ?");
+        q.bind(1, date).bind(2, static_cast<long long>(n));
+        std::vector<entry> out;
+        while (q.step()) {
+            out.push_back(row(q));
+            out.back().place = static_cast<long>(out.size());
+        }
+        return out;
     }
 
     std::vector<entry> top(long n) override {

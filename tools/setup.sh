@@ -9,8 +9,9 @@ CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chrom
 # strace. Their Build-Depends are in BUILD_PACKAGES and BOARD_PACKAGES, the
 # page's in WEB_PACKAGES; no fakeroot (Rules-Requires-Root: no).
 DEB_PACKAGES="debhelper dpkg-dev lintian appstream systemd curl strace"
-# The shared top ten's server (board/), and its tests' PostgreSQL and brotli decoder.
-BOARD_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev libseccomp-dev postgresql libbrotli-dev"
+# The shared top ten's server (board/), its tests' PostgreSQL and brotli
+# decoder, and faketime to move a test board's clock to the end of a day.
+BOARD_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev libseccomp-dev postgresql libbrotli-dev faketime"
 # The browser build: emscripten (node comes with it) and the autotools that
 # some of its libraries' sources need.
 WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool brotli"

@@ -131,14 +131,16 @@ void read_players_game(const std::string& log, native_game* g) {
     }
 }
 
-native_game play_native(const std::string& input, long frames) {
+native_game play_native(const std::string& input, long frames, const std::vector<std::string>& args) {
     scratch_dir dir("board-native");
     write_raw(dir.file("keys.txt"), input);
     const int out = open(dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     // In a folder of its own: the game keeps its files in the working folder.
-    const pid_t pid = spawn({BRAMBLEJACK_BINARY, "--headless", "--data", BRAMBLEJACK_DATA_FILE, "--input", "keys.txt",
-                             "--record", "rec.txt", "--log", "run.log", "--frames", std::to_string(frames)},
-                            out, out, dir.path(), {});
+    std::vector<std::string> argv = {BRAMBLEJACK_BINARY, "--headless", "--data", BRAMBLEJACK_DATA_FILE, "--input",
+                                     "keys.txt", "--record", "rec.txt", "--log", "run.log", "--frames",
+                                     std::to_string(frames)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = spawn(argv, out, out, dir.path(), {});
     close(out);
     native_game g;
     g.status = pid < 0 ? -1 : wait_for(pid);
@@ -335,6 +337,24 @@ std::string name_query(const std::string& name) {
 }
 
 reply get(httplib::Client& c, const std::string& path) { return to_reply(c.Get(path)); }
+
+namespace {
+const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+}  // namespace
+
+bool fake_time_installed() { return access(kFakeTime, R_OK) == 0; }
+
+std::vector<std::string> at_fake_time(const std::string& when) {
+    std::vector<std::string> prefix = {"/usr/bin/env", "TZ=UTC", std::string("LD_PRELOAD=") + kFakeTime,
+                                       "FAKETIME=@" + when, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+#ifdef BRAMBLEJACK_SANITIZE
+    // Preloaded, libfaketime comes before the sanitizer's runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    prefix.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != 0 ? std::string(asan) + ":" : "") +
+                     "verify_asan_link_order=0");
+#endif
+    return prefix;
+}
 
 int raw_connect(int port, const std::string& from) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -54,8 +54,9 @@ struct native_game {
     long end_tick = 0;
 };
 
-// Plays input (an input script's text) for frames ticks.
-native_game play_native(const std::string& input, long frames);
+// Plays input (an input script's text) for frames ticks, with the game's
+// options args besides.
+native_game play_native(const std::string& input, long frames, const std::vector<std::string>& args = {});
 // Reads the player's game out of an event log (fills the fields above).
 void read_players_game(const std::string& log, native_game* g);
 
@@ -106,6 +107,14 @@ private:
     std::string error_;
     std::string err_file_;
 };
+
+// A prefix for board_process::start that runs the board on a clock moved to
+// when ("2027-01-05 23:58:00", UTC) by Debian's libfaketime, going on from
+// there: the board's own timeouts run on the steady clock, left true. The
+// games it plays start with an environment of their own, without it.
+std::vector<std::string> at_fake_time(const std::string& when);
+// Whether libfaketime is there to move a board's clock.
+bool fake_time_installed();
 
 // An HTTP answer, its body read as JSON when it is.
 struct reply {

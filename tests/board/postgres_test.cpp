@@ -163,3 +163,45 @@ TEST(BoardPostgres, APasswordInItsUrlIsNeverLogged) {
     EXPECT_NE(said.find("\"db\":\"postgresql://postgres:***@/postgres?host="), std::string::npos) << said;
     EXPECT_NE(said.find("&password=***\""), std::string::npos) << said;
 }
+
+TEST(BoardPostgres, TwoBoardsOnOneDatabaseDrawOneSeedForTheDay) {
+    if (!scratch_postgres::installed()) GTEST_SKIP() << "no PostgreSQL 15 server in " << kPostgresBin;
+    ASSERT_TRUE(fake_time_installed()) << "libfaketime is missing: tools/setup.sh installs faketime";
+    scratch_postgres pg;
+    std::string why;
+    ASSERT_TRUE(pg.start(&why)) << why;
+    scratch_dir dir;
+    board_process boards[2];
+    for (auto& b : boards) {
+        ASSERT_TRUE(b.start(pg.url(), dir.path(), {}, at_fake_time("2027-01-05 09:00:00"))) << b.error();
+    }
+
+    // Neither has drawn the day: asked at once, on both, each may draw, and
+    // the first to commit decides for all.
+    constexpr int kAsks = 8;
+    std::vector<long> seeds(2 * kAsks, -1);
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 2 * kAsks; ++i) {
+        askers.emplace_back([&, i] {
+            auto http = boards[i % 2].client();
+            const reply r = get(http, "/api/daily");
+            if (r.status == 200 && r.j.value("date", "") == "2027-01-05") {
+                seeds[static_cast<std::size_t>(i)] = r.j.value("seed", -1L);
+            }
+        });
+    }
+    for (auto& t : askers) t.join();
+    EXPECT_GE(seeds[0], 0);
+    for (const long s : seeds) EXPECT_EQ(s, seeds[0]);
+    // One draw won, whichever board's thread made it.
+    int won = 0;
+    for (auto& b : boards) {
+        EXPECT_EQ(b.stop(), 0) << b.stderr_text();
+        const std::string log = b.stderr_text();
+        for (std::size_t at = log.find("\"drawn_here\":true"); at != std::string::npos;
+             at = log.find("\"drawn_here\":true", at + 1)) {
+            ++won;
+        }
+    }
+    EXPECT_EQ(won, 1) << boards[0].stderr_text() << boards[1].stderr_text();
+}
