@@ -2,7 +2,7 @@
 # and configures the build. Sourced, not run.
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libadplug-dev"
-CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip"
+CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip stress-ng"
 # The Debian package (tools/deb.sh): Debian's build and check tools. Its
 # Build-Depends are in BUILD_PACKAGES; it needs no fakeroot (Rules-Requires-Root: no).
 DEB_PACKAGES="debhelper dpkg-dev lintian appstream"
