@@ -12,7 +12,9 @@
 # RUNS is 3 by default, the build folders build and build-asan (configured
 # and built as ./check does, before the load starts). MINUTES (default 240)
 # bounds the whole run: stress-ng and the tests stop by then whatever
-# happens. BUSY_TESTS, a ctest regular expression, chooses other tests.
+# happens. BUSY_TESTS, a ctest regular expression, chooses other tests;
+# BUSY_CORES the cores (as taskset -c takes them); BUSY_BUILD_JOBS the
+# build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/setup.sh
@@ -38,7 +40,7 @@ for dir in "${dirs[@]}"; do
         *asan*) configure "$dir" -DBRAMBLEJACK_SANITIZE=ON -DBRAMBLEJACK_BENCH=OFF ;;
         *) configure "$dir" ;;
     esac
-    cmake --build "$dir" -j"$JOBS"
+    cmake --build "$dir" -j"${BUSY_BUILD_JOBS:-$JOBS}"
 done
 
 # The two cores: this shell's own when it has two or fewer.
