@@ -65,7 +65,14 @@ echo "== busy: ${runs} run(s) of '$tests' in ${dirs[*]}, on cores $cores held by
 
 deadline=$((SECONDS + minutes * 60))
 stress_pid=
+tests_pid=
 stop_stress() {
+    # timeout passes the signal on to the tests' own process group.
+    if [ -n "$tests_pid" ]; then
+        kill "$tests_pid" 2>/dev/null || true
+        wait "$tests_pid" 2>/dev/null || true
+        tests_pid=
+    fi
     if [ -n "$stress_pid" ]; then
         kill "$stress_pid" 2>/dev/null || true
         wait "$stress_pid" 2>/dev/null || true
@@ -92,12 +99,16 @@ for run in $(seq "$runs"); do
         echo "== busy run $run of $runs: $dir"
         log=$dir/busy-$run.log
         start=$SECONDS
-        set +e
+        # In the background, so that a signal to this script stops it at once.
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
             timeout --kill-after=30 "$left" "${pin[@]}" \
-            ctest --test-dir "$dir" -R "$tests" -j2 --output-on-failure >"$log" 2>&1
+            ctest --test-dir "$dir" -R "$tests" -j2 --output-on-failure >"$log" 2>&1 &
+        tests_pid=$!
+        set +e
+        wait "$tests_pid"
         status=$?
         set -e
+        tests_pid=
         summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary (status $status)")
         results+=("run $run $dir: $([ "$status" = 0 ] && echo passed || echo FAILED), $summary, $((SECONDS - start)) s")
         echo "${results[-1]}"

@@ -55,28 +55,28 @@ namespace {
 // system, the window's own id there (an X window, a Windows HWND) and
 // "cpu" or "gpu".
 void name_window() {
+#ifndef __EMSCRIPTEN__  // a page's canvas is the page's: nothing to name
     const char* system = "other";
-    unsigned long id = 0;
-#ifndef __EMSCRIPTEN__
+    unsigned long long id = 0;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info)) {
 #if defined(SDL_VIDEO_DRIVER_X11)
         if (info.subsystem == SDL_SYSWM_X11) {
             system = "x11";
-            id = static_cast<unsigned long>(info.info.x11.window);
+            id = static_cast<unsigned long long>(info.info.x11.window);
         }
 #endif
 #if defined(SDL_VIDEO_DRIVER_WINDOWS)
         if (info.subsystem == SDL_SYSWM_WINDOWS) {
             system = "windows";
-            id = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(info.info.win.window));
+            id = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(info.info.win.window));
         }
 #endif
     }
-#endif
-    std::fprintf(stderr, "window %s 0x%lx %s\n", system, id, presenter_path());
+    std::fprintf(stderr, "window %s 0x%llx %s\n", system, id, presenter_path());
     std::fflush(stderr);
+#endif
 }
 
 }  // namespace
