@@ -67,9 +67,12 @@ deadline=$((SECONDS + minutes * 60))
 stress_pid=
 tests_pid=
 stop_stress() {
-    # timeout passes the signal on to the tests' own process group.
+    # timeout runs the tests in a process group of their own, its pid: all
+    # of it goes, the games and X servers of a test cut short too.
     if [ -n "$tests_pid" ]; then
-        kill "$tests_pid" 2>/dev/null || true
+        kill -TERM -- "-$tests_pid" 2>/dev/null || true
+        sleep 2
+        kill -KILL -- "-$tests_pid" 2>/dev/null || true
         wait "$tests_pid" 2>/dev/null || true
         tests_pid=
     fi
