@@ -108,7 +108,9 @@ start_game() {
 # window (xev), windows made on it among that. Returns once xev is
 # watching.
 watch_root() {
-    xev -root -event substructure -event property >"$work/root.txt" 2>&1 &
+    # There before xev is: the marks are counted in it from the start.
+    : >"$work/root.txt"
+    xev -root -event substructure -event property >>"$work/root.txt" 2>&1 &
     xev_pid=$!
     root_mark
 }
@@ -118,7 +120,7 @@ root_mark() {
     local before n=0
     before=$(grep -ac _BRAMBLEJACK_MARK "$work/root.txt" || true)
     # Set again until seen: xev may not be listening yet.
-    until [ "$(grep -ac _BRAMBLEJACK_MARK "$work/root.txt" || true)" -gt "$before" ]; do
+    until [ "$(grep -ac _BRAMBLEJACK_MARK "$work/root.txt" || true)" -gt "${before:-0}" ]; do
         n=$((n + 1))
         xprop -root -f _BRAMBLEJACK_MARK 32c -set _BRAMBLEJACK_MARK "$n"
         kill -0 "$xev_pid" 2>/dev/null || fail "xev ended: $(cat "$work/root.txt")"
