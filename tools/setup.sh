@@ -2,7 +2,7 @@
 # and configures the build. Sourced, not run.
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libadplug-dev"
-CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip brotli"
+CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip brotli stress-ng"
 # The Debian packages (tools/deb.sh): Debian's build and check tools, and
 # systemd-analyze to rate the board's unit; the installed board's test
 # (tests/deb/installed_board.sh) talks to it with curl and traces it with

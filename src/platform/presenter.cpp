@@ -226,10 +226,51 @@ bool open_cpu() {
     return true;
 }
 
+// The way chosen before the window is made, and for the GPU the renderer
+// that takes it.
+path chosen = path::closed;
+bool gpu_forced = false;
+int gpu_driver = -1;
+
+// The accelerated renderer SDL would take first (or the one SDL_RENDER_DRIVER
+// names), and the window flags it needs. A GL or Metal renderer made on a
+// window without them has SDL destroy the window and make it again: a
+// window that appears, vanishes and appears again.
+int first_accelerated_driver(Uint32* window_flags) {
+    const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) != 0 || info.name == nullptr) continue;
+        if ((info.flags & SDL_RENDERER_ACCELERATED) == 0) continue;
+        if (wanted != nullptr && *wanted != '\0' && SDL_strcasecmp(wanted, info.name) != 0) continue;
+        const bool gles2 = std::strcmp(info.name, "opengles2") == 0;
+        if (gles2 || std::strcmp(info.name, "opengles") == 0) {
+            // The context these renderers ask for; another would have
+            // them make the window again.
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gles2 ? 2 : 1);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles2 ? 0 : 1);
+            *window_flags = SDL_WINDOW_OPENGL;
+        } else if (std::strcmp(info.name, "opengl") == 0) {
+            // SDL's defaults (2.1, no profile) are what its GL renderer asks for.
+            *window_flags = SDL_WINDOW_OPENGL;
+        } else if (std::strcmp(info.name, "metal") == 0) {
+            *window_flags = SDL_WINDOW_METAL;
+        } else {
+            *window_flags = 0;  // Direct3D and the like take any window
+        }
+        return i;
+    }
+    return -1;
+}
+
+// SDL's software renderer takes any window as it is, and converts.
+SDL_Renderer* software_renderer() { return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE); }
+
 bool open_gpu(bool forced) {
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (gpu_driver >= 0) renderer = SDL_CreateRenderer(window, gpu_driver, SDL_RENDERER_ACCELERATED);
     // Asked for by name: whatever renderer there is still takes the texture.
-    if (renderer == nullptr && forced) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr && forced) renderer = software_renderer();
     if (renderer == nullptr) return false;
     layout = pixel_layout{};  // ARGB8888
     way = path::gpu;
@@ -307,17 +348,33 @@ void present_gpu(const uint8_t* pixels, const uint8_t* dac) {
 
 }  // namespace
 
-bool open_presenter(SDL_Window* w, renderer_choice choice) {
+uint32_t choose_presenter(renderer_choice choice) {
+    close_presenter();
+    gpu_forced = choice == renderer_choice::gpu;
+    gpu_driver = -1;
+    chosen = path::cpu;
+    Uint32 flags = 0;
+    // The probe comes first: its hidden window is gone before ours is made.
+    if (gpu_forced || (choice == renderer_choice::automatic && gl_is_hardware())) {
+        gpu_driver = first_accelerated_driver(&flags);
+        if (gpu_driver >= 0 || gpu_forced) chosen = path::gpu;
+    }
+    return flags;
+}
+
+bool open_presenter(SDL_Window* w) {
     close_presenter();
     window = w;
     whole_window = true;
     shown = false;
-    const bool gpu = choice == renderer_choice::gpu ||
-                     (choice == renderer_choice::automatic && gl_is_hardware());
-    if (gpu && open_gpu(choice == renderer_choice::gpu)) return true;
+    if (chosen == path::gpu && open_gpu(gpu_forced)) return true;
     if (open_cpu()) return true;
-    // A window surface of another format: a renderer converts it for us.
-    if (!gpu && open_gpu(true)) return true;
+    // A window surface of another format: the software renderer converts it.
+    if (chosen != path::gpu && (renderer = software_renderer()) != nullptr) {
+        layout = pixel_layout{};
+        way = path::gpu;
+        return true;
+    }
     window = nullptr;
     return false;
 }

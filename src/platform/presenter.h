@@ -53,10 +53,15 @@ void draw_borders(const picture_rect& at, uint32_t black, uint32_t* image, int w
 // Mesa's llvmpipe, softpipe and the like: a GL that is the CPU after all.
 bool is_software_gl(const char* gl_renderer);
 
-// The window's presenter. Opening chooses the way to the screen (with
-// renderer_choice::automatic: a texture when the GL is a real GPU's);
-// false when none works.
-bool open_presenter(SDL_Window* window, renderer_choice choice);
+// The window's presenter. The way to the screen is chosen before the
+// window is made (with renderer_choice::automatic: a texture when the GL is
+// a real GPU's), and gives the SDL_WindowFlags the window must be made
+// with: a renderer made on a window without them would have SDL replace
+// the window.
+uint32_t choose_presenter(renderer_choice choice);
+// Opens the chosen way on the window made with those flags; false when
+// none works.
+bool open_presenter(SDL_Window* window);
 void close_presenter();
 // Shows one frame: 64000 colour indices through a 768-byte colour table.
 void present_frame(const uint8_t* pixels, const uint8_t* dac);

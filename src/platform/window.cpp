@@ -4,8 +4,13 @@
 #include "platform/platform_state.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
+#include <SDL_syswm.h>
+#endif
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +46,40 @@ void toggle_fullscreen() {
 namespace platform {
 
 using namespace detail;
+
+namespace {
+
+// With --log, whoever reads the events is watching the run: one line on
+// standard error names the window and its way to the screen, so that they
+// take this window and no other. "window x11 0x2a00002 gpu": the window
+// system, the window's own id there (an X window, a Windows HWND) and
+// "cpu" or "gpu".
+void name_window() {
+#ifndef __EMSCRIPTEN__  // a page's canvas is the page's: nothing to name
+    const char* system = "other";
+    unsigned long long id = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info)) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (info.subsystem == SDL_SYSWM_X11) {
+            system = "x11";
+            id = static_cast<unsigned long long>(info.info.x11.window);
+        }
+#endif
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+        if (info.subsystem == SDL_SYSWM_WINDOWS) {
+            system = "windows";
+            id = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(info.info.win.window));
+        }
+#endif
+    }
+    std::fprintf(stderr, "window %s 0x%llx %s\n", system, id, presenter_path());
+    std::fflush(stderr);
+#endif
+}
+
+}  // namespace
 
 bool open_display() {
     if (cfg.headless) {
@@ -86,14 +125,23 @@ bool open_display() {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 #endif
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Made once, as the presenter needs it: a renderer never replaces it.
+    const Uint32 presenter_flags = choose_presenter(cfg.renderer);
     window = SDL_CreateWindow("Bramblejack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              flags);
+                              flags | presenter_flags);
+    if (window == nullptr && presenter_flags != 0) {
+        // No GL to make a window for: the CPU's way needs none.
+        choose_presenter(renderer_choice::cpu);
+        window = SDL_CreateWindow("Bramblejack", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                  h, flags);
+    }
     if (window == nullptr) return false;
     SDL_SetWindowMinimumSize(window, kSmallestWindowWidth, kSmallestWindowHeight);
-    if (!open_presenter(window, cfg.renderer)) {
+    if (!open_presenter(window)) {
         text_mode();
         return false;
     }
+    if (!cfg.log_file.empty()) name_window();
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return true;
 }

@@ -165,8 +165,6 @@ TEST_F(BoardPublic, AProxyIsBelievedOnlyWhenTrusted) {
 
 TEST_F(BoardPublic, SlowAndHugeRequestsStarveNoOne) {
     start({"--read-timeout", "3"});
-    const long before_kb = resident_kb(board.pid());
-    ASSERT_GT(before_kb, 0);
 
     // Fifty sockets sending a header a byte at a time, from one address.
     const std::string slow = "GET /api/top HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 's');
@@ -203,7 +201,11 @@ TEST_F(BoardPublic, SlowAndHugeRequestsStarveNoOne) {
     EXPECT_LT(slowest, 1.0);
 
     // Headers without end: refused once they pass what the board takes,
-    // from three connections at once, with the memory hardly moved.
+    // from three connections at once, with the memory hardly moved. Measured
+    // from here: what the slow ones and the answers above left, and when,
+    // depends on how busy the machine is.
+    const long before_kb = resident_kb(board.pid());
+    ASSERT_GT(before_kb, 0);
     std::vector<std::thread> floods;
     std::vector<raw_answer> flooded(3);
     for (std::size_t i = 0; i < flooded.size(); ++i) {

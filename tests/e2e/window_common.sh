@@ -11,9 +11,13 @@ xvfb_pid=
 wm_pid=
 game_pid=
 wid=
+xev_pid=
+window_system=
+presenter=
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "$xev_pid" ] && kill "$xev_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -26,11 +30,26 @@ fail() {
     exit 1
 }
 
+# wait_until SECONDS WHAT COMMAND...: until COMMAND succeeds, looked at ten
+# times a second; fails naming WHAT after SECONDS, or once the game (when
+# there is one) has ended. The time allowed is for a machine that is very
+# busy: on an idle one it is never spent.
+wait_until() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after $seconds s"
+        [ -z "$game_pid" ] || kill -0 "$game_pid" 2>/dev/null || "$@" ||
+            fail "the game ended waiting for $what"
+        sleep 0.1
+    done
+}
+
 start_screen() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
     xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
+    wait_until 60 "X screen" test -s "$work/display"
     export DISPLAY=":$(head -n 1 "$work/display")"
     # X11, D-Bus and the GL drivers keep some memory to the end; under the
     # sanitizers that is theirs, not ours, so no leak report here.
@@ -38,27 +57,85 @@ start_screen() {
     export SDL_AUDIODRIVER=dummy
 }
 
-# A window manager, for what a bare X server doesn't do: fullscreen.
+# A window manager, for what a bare X server doesn't do: fullscreen. It is
+# ready once it has named itself on the root window; a window mapped before
+# then would not be taken up.
 start_window_manager() {
     evilwm -fn fixed >"$work/wm.txt" 2>&1 &
     wm_pid=$!
-    sleep 0.5
+    wait_until 60 "window manager ($(cat "$work/wm.txt"))" wm_ready
+}
+wm_ready() {
     kill -0 "$wm_pid" 2>/dev/null || fail "the window manager did not start: $(cat "$work/wm.txt")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# start_game ARGS...: the game in a window, in $work; waits for the window
-# and gives it the keyboard.
+# The line the game writes on standard error once its window is made (with
+# --log): "window SYSTEM ID PATH". Sets $window_system, $wid and $presenter.
+window_line() {
+    local line
+    line=$(grep -a -m 1 '^window [a-z0-9]* 0x[0-9a-f]* [a-z]*$' "$work/err.txt" 2>/dev/null) || return 1
+    set -- $line
+    window_system=$2
+    wid=$(($3))
+    presenter=$4
+}
+window_viewable() { xwininfo -id "$wid" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# Wine names its HWND, which is not an X window: the window of that name,
+# made once.
+wine_window() {
+    wid=$(xdotool search --onlyvisible --name '^Bramblejack$' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ]
+}
+
+# start_game ARGS...: the game in a window, in $work, with --log among ARGS;
+# takes the window the game says it made, once it is on the screen, and
+# gives it the keyboard.
 start_game() {
+    rm -f "$work/err.txt"
     (cd "$work" && exec "$game" "$@" >out.txt 2>err.txt) &
     game_pid=$!
-    for _ in $(seq 200); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        wid=$(xdotool search --onlyvisible --name '^Bramblejack$' 2>/dev/null | head -n 1 || true)
-        [ -n "$wid" ] && break
+    wait_until 120 "window named on standard error" window_line
+    if [ "$window_system" = x11 ]; then
+        wait_until 60 "window $wid on the screen" window_viewable
+    else
+        wait_until 60 "window of Wine's" wine_window
+    fi
+    xdotool windowfocus --sync "$wid"
+}
+
+# watch_root: from now on $work/root.txt gets what happens on the root
+# window (xev), windows made on it among that. Returns once xev is
+# watching.
+watch_root() {
+    # There before xev is: the marks are counted in it from the start.
+    : >"$work/root.txt"
+    xev -root -event substructure -event property >>"$work/root.txt" 2>&1 &
+    xev_pid=$!
+    root_mark
+}
+# root_mark: a property set on the root, and back once xev has told of it:
+# all that happened before it is in $work/root.txt by then.
+root_mark() {
+    local before n=0
+    before=$(grep -ac _BRAMBLEJACK_MARK "$work/root.txt" || true)
+    # Set again until seen: xev may not be listening yet.
+    until [ "$(grep -ac _BRAMBLEJACK_MARK "$work/root.txt" || true)" -gt "${before:-0}" ]; do
+        n=$((n + 1))
+        xprop -root -f _BRAMBLEJACK_MARK 32c -set _BRAMBLEJACK_MARK "$n"
+        kill -0 "$xev_pid" 2>/dev/null || fail "xev ended: $(cat "$work/root.txt")"
+        [ "$n" -lt 600 ] || fail "xev sees nothing on the root"
         sleep 0.1
     done
-    [ -n "$wid" ] || fail "no window appeared: $(cat "$work/err.txt")"
-    xdotool windowfocus --sync "$wid"
+}
+# windows_made W H: the ids of the top-level windows made at W x H since
+# watch_root, one a line.
+windows_made() {
+    local root
+    root=$(($(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')))
+    grep -a -A 1 '^CreateNotify event' "$work/root.txt" |
+        sed -n "s/^ *parent \(0x[0-9a-f]*\), window \(0x[0-9a-f]*\), ([-0-9]*,[-0-9]*), width $1, height $2\$/\1 \2/p" |
+        while read -r parent id; do [ $((parent)) = "$root" ] && echo $((id)); done
 }
 
 # wait_exit SECONDS: sets $status to the game's exit status once it has
@@ -105,6 +182,19 @@ wait_event() {
 
 # The window as it looks now, into file $1.
 window_shot() { import -window "$wid" "$1"; }
+# window_still FILE: the window once two looks at it a fifth of a second
+# apart are the same, into FILE; for a picture that is to stand still.
+window_still() {
+    window_shot "$1"
+    wait_until 60 "still picture" same_look "$1"
+}
+same_look() {
+    sleep 0.2
+    window_shot "$work/again.png"
+    [ "$(pixels_differing "$1" "$work/again.png")" = 0 ] && return 0
+    mv "$work/again.png" "$1"
+    return 1
+}
 
 # Pixels that differ between two pictures of the same size.
 pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | sed 's/ .*//' || true; }

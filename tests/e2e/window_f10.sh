@@ -6,20 +6,20 @@ source "$(dirname "$0")/window_common.sh"
 make_archive=$3
 
 "$make_archive" "$work/data.mbx" "$data"
-start_game --data data.mbx
+start_game --data data.mbx --log f10.log
 
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "960x720" ] || fail "window is $geometry, not 960x720"
 
 # The title picture of the test archive: red, green, blue and white quarters.
 # The window opens on a blank page; the picture follows once the start-up
-# has loaded what it needs (slower under the sanitizers), so look a few times.
+# has loaded what it needs (slower under the sanitizers), so look until then.
 shot="$work/shot.png"
-for _ in $(seq 25); do
+title_shown() {
     window_shot "$shot"
-    [ "$(colour_at "$shot" 240 180)" = "FF0000" ] && break
-    sleep 0.2
-done
+    [ "$(colour_at "$shot" 240 180)" = "FF0000" ]
+}
+wait_until 120 "title picture" title_shown
 size=$(identify -format '%wx%h' "$shot")
 [ "$size" = "960x720" ] || fail "screenshot is $size"
 for spot in "240 180 FF0000" "720 180 00FF00" "240 540 0000FF" "720 540 FFFFFF"; do

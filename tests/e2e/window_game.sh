@@ -35,24 +35,29 @@ hold_key space
 
 # Pause: nothing moves while it holds; a key lets the game go on.
 xdotool key Pause
-sleep 0.5
-window_shot "$work/paused-1.png"
+wait_until 60 "Pause in the record" grep -q ' down Pause$' "$work/rec.txt"
+window_still "$work/paused-1.png"
 sleep 1
 window_shot "$work/paused-2.png"
 [ "$(pixels_differing "$work/paused-1.png" "$work/paused-2.png")" = 0 ] ||
     fail "the window changed while paused"
 hold_key Down
-sleep 1
-window_shot "$work/going-on.png"
-[ "$(pixels_differing "$work/paused-2.png" "$work/going-on.png")" != 0 ] ||
-    fail "nothing moved after the key that ends the pause"
+moved() {
+    window_shot "$work/going-on.png"
+    [ "$(pixels_differing "$work/paused-2.png" "$work/going-on.png")" != 0 ]
+}
+wait_until 60 "move after the key that ends the pause" moved
 [ "$(identify -format '%wx%h' "$work/going-on.png")" = 960x720 ] || fail "the window is not 960x720"
 
 # The balls end the game; the score asks for a name.
 wait_event "$log" game_end 1 400
 score=$(grep '"game_end"' "$log" | sed 's/.*"score":\([0-9]*\).*/\1/')
 [ "$score" -ge 5500 ] || fail "game 1 ended with $score"
-sleep 3  # the prompt comes a few ticks after the game's end
+# The prompt comes a few ticks after the game's end: by the first screen
+# saved a second after it, it is there.
+ended=$(grep '"game_end"' "$log" | sed 's/{"tick":\([0-9]*\).*/\1/')
+prompt_shot=$(((ended + 70 + 249) / 250 * 250))
+wait_until 120 "screen of tick $prompt_shot" test -s "$work/win-$prompt_shot.png"
 xdotool type --delay 250 moss
 hold_key Return
 wait_event "$log" high_score 1 30

@@ -11,28 +11,22 @@ renderer=$3
 scale=$4
 start_window_manager
 
-start_game --data "$data" --record rec.txt --renderer "$renderer" --scale "$scale"
-sleep 4  # the title menu, its logo's colours turning
+# Paused on the title menu, its logo's colours turning: the game has shown
+# tick 280 once it has saved that tick's screen.
+start_game --data "$data" --log run.log --record rec.txt --renderer "$renderer" --scale "$scale" \
+    --shot 280:title.png
+wait_until 120 "screen of tick 280" test -s "$work/title.png"
 xdotool key Pause
-sleep 0.5
+wait_until 60 "Pause in the record" grep -q ' down Pause$' "$work/rec.txt"
 
 # window_matches LABEL WIDTH HEIGHT: the window is that size and shows the
 # held screen (saved later as $work/held.png) at the biggest 4:3 fit.
 checks=()
+window_sized() { [ "$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')" = "$1" ]; }
 window_matches() {
-    local shot="$work/window-$1.png"
-    for _ in $(seq 20); do
-        [ "$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')" = "$2x$3" ] && break
-        sleep 0.1
-    done
+    wait_until 60 "window at $2x$3" window_sized "$2x$3"
     # Held, the picture stands still once the window has settled at its size.
-    window_shot "$shot"
-    for _ in $(seq 20); do
-        sleep 0.2
-        window_shot "$work/again.png"
-        [ "$(pixels_differing "$shot" "$work/again.png")" = 0 ] && break
-        mv "$work/again.png" "$shot"
-    done
+    window_still "$work/window-$1.png"
     checks+=("$1 $2 $3")
 }
 window_matches start $((320 * scale)) $((240 * scale))

@@ -30,7 +30,7 @@ screen_size=$(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\([0-9x]*\) pixels
 [ -n "$screen_size" ] || screen_size=1280x1024
 
 echo "-- --scale 2"
-start_game --data "$data" --scale 2
+start_game --data "$data" --log settings.log --scale 2
 expect_geometry 640x480
 quit
 [ "$(setting width)x$(setting height) $(setting fullscreen)" = "640x480 no" ] ||
@@ -38,7 +38,7 @@ quit
 
 # No --scale: the size of last time. Dragged to another size, then F11.
 echo "-- the size of last time, a drag, F11"
-start_game --data "$data"
+start_game --data "$data" --log settings.log
 expect_geometry 640x480
 xdotool windowsize "$wid" 800 600
 expect_geometry 800x600
@@ -51,7 +51,7 @@ quit
 
 # Fullscreen again at the start; F11 gives back the dragged size.
 echo "-- fullscreen at the start"
-start_game --data "$data"
+start_game --data "$data" --log settings.log
 expect_geometry "$screen_size"
 hold_key F11
 expect_geometry 800x600
@@ -60,14 +60,14 @@ quit
 
 # The command line wins over the file, and changes it.
 echo "-- --scale 1 over the file"
-start_game --data "$data" --scale 1
+start_game --data "$data" --log settings.log --scale 1
 expect_geometry 320x240
 quit
 
 # A damaged file: a warning naming the line, the default window.
 echo "-- a damaged file"
 printf 'width = 800\nheight = a lot\n\x00\xff\xfe\nfullscreen = maybe\n' >"$work/settings.cfg"
-start_game --data "$data"
+start_game --data "$data" --log settings.log
 expect_geometry 960x720
 grep -q "settings.cfg:2: 'height' needs" "$work/err.txt" || fail "no warning for line 2: $(cat "$work/err.txt")"
 grep -q "settings.cfg:4: 'fullscreen' is yes or no" "$work/err.txt" || fail "no warning for line 4: $(cat "$work/err.txt")"

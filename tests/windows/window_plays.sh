@@ -29,12 +29,15 @@ appdata_unix=$("$wine" winepath -u "$("$wine" cmd /c echo %APPDATA% 2>/dev/null 
 rm -rf "$appdata_unix/Bramblejack"
 start_game "$win/bramblejack.exe" --log run.log
 
-# The title's menu (its demos start only after 17 s alone): Enter starts
-# Round 1.
-sleep 5
+# The title's menu: Enter there starts Round 1. Enter during the splash
+# before it only ends the splash, so it is pressed until a room starts.
 [ "$(count_events "$work/run.log" start_room)" = 0 ] || fail "a room started before Enter"
-hold_key Return
-wait_event "$work/run.log" start_room 1 30
+room_started() {
+    [ "$(count_events "$work/run.log" start_room)" -ge 1 ] && return 0
+    hold_key Return
+    return 1
+}
+wait_until 120 "room after Enter" room_started
 hold_key Left 0.3
 hold_key space
 hold_key Right 0.3
