@@ -43,7 +43,8 @@ game --input moss.txt --log moss.log --shot 290:title-native.png --shot 1000:roo
 grep -q '"event":"high_score","place":1,"name":"moss"' "$work/moss.log" || fail "the replay enters no name natively"
 rm -f "$work/high.scr"
 printf '%s\n' "seed 777" "300 tap Up" "330 tap Enter" >"$work/quit.txt"
-game --input quit.txt --log quit.log --frames 2000
+game --input quit.txt --log quit.log --record quit-record.txt --frames 2000
+grep -qx '# end 33[0-9]' "$work/quit-record.txt" || fail "the menu's Quit does not end the game natively"
 rm -f "$work/high.scr"
 
 # A copy of the site with the replays beside it and the probe loaded first.
@@ -65,7 +66,9 @@ else
 fi
 
 same_log "$engine: ?replay=moss.txt" "$work/moss.log" "$work/$engine-moss.log"
-same_log "$engine: ?replay=quit.txt" "$work/quit.log" "$work/$engine-quit.log"
+# Nothing happens before that Quit: no event either way.
+[ -f "$work/$engine-quit.log" ] && cmp -s "$work/quit.log" "$work/$engine-quit.log" ||
+    fail "$engine: ?replay=quit.txt: the page's event log is not the native game's"
 mkdir -p "$shots"
 cp "$work"/"$engine"-*.png "$shots/"
 echo "$engine: the page plays as the native game"

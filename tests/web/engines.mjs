@@ -80,7 +80,7 @@ async function openWebKit(work) {
           alwaysMatch: {
             'webkitgtk:browserOptions': {
               binary: process.env.MINIBROWSER,
-              args: ['--automation', `--profile-directory=${join(work, 'webkit-profile')}`],
+              args: ['--automation'],
             },
           },
         },
