@@ -2,15 +2,15 @@
 # and configures the build. Sourced, not run.
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libadplug-dev"
-CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip"
+CHECK_PACKAGES="clang libclang-rt-dev emscripten node-terser autoconf automake libtool chromium firefox-esr webkit2gtk-driver xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip"
 # The Debian package (tools/deb.sh): Debian's build and check tools. Its
 # Build-Depends are in BUILD_PACKAGES; it needs no fakeroot (Rules-Requires-Root: no).
 DEB_PACKAGES="debhelper dpkg-dev lintian appstream"
 # The shared top ten's server (board/) and its tests' PostgreSQL.
 BOARD_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev libseccomp-dev postgresql"
-# The browser build: emscripten (node comes with it) and the autotools that
-# some of its libraries' sources need.
-WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool"
+# The browser build: emscripten (node comes with it), the autotools that
+# some of its libraries' sources need, and terser for the page's scripts.
+WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool node-terser"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -6,7 +6,6 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { launch, sleep } from './common.mjs';
 
 export async function openEngine(engine, work) {
