@@ -98,6 +98,7 @@
       loadReplay();
     }],
     onRuntimeInitialized() {
+      keepOffline();
       status(note);
       $('save').hidden = false;
       canvas.focus();
@@ -415,8 +416,12 @@
     });
   });
 
-  // Once visited, the site is kept for offline play (and to install).
-  if ('serviceWorker' in navigator && build) {
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('No offline copy:', e.message));
+  // Once visited, the site is kept for offline play (and to install): the
+  // worker that fetches it all again is asked for once the game runs, so
+  // that on a slow link it does not share the line with the first visit.
+  function keepOffline() {
+    if ('serviceWorker' in navigator && build) {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('No offline copy:', e.message));
+    }
   }
 })();

@@ -33,6 +33,7 @@ function pack(file, encoding) {
 }
 
 let encoding = 'gzip';
+let sent = 0;
 const server = createServer((req, res) => {
   const path = decodeURIComponent((req.url || '/').split('?')[0]);
   const file = resolve(join(root, path.endsWith('/') ? path + 'index.html' : path));
@@ -55,6 +56,9 @@ const server = createServer((req, res) => {
     headers.Vary = 'Accept-Encoding';
   }
   headers['Content-Length'] = body.length;
+  sent += body.length;
+  const t0 = Date.now();
+  res.on('finish', () => { if (process.env.FIRST_VISIT_DEBUG) console.log('served', path, body.length, Date.now() - t0, 'ms'); });
   res.writeHead(200, headers).end(body);
 });
 await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -68,11 +72,19 @@ async function visit() {
   });
   try {
     const page = await browser.newPage();
+    // The service worker's own fetches are not throttled: it must not
+    // serve the page what it fetched beside it at full speed.
+    await page.setBypassServiceWorker(true);
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
     await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
     let bytes = 0;
-    cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+    const urls = new Map();
+    cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+    cdp.on('Network.loadingFinished', (e) => {
+      bytes += e.encodedDataLength;
+      if (process.env.FIRST_VISIT_DEBUG) console.log(urls.get(e.requestId), e.encodedDataLength);
+    });
     await page.emulateNetworkConditions(puppeteer.PredefinedNetworkConditions['Fast 3G']);
     await page.evaluateOnNewDocument(() => {
       const look = setInterval(() => {
