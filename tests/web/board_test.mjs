@@ -54,7 +54,7 @@ const errors = [];
 async function newPage(viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
-  page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  page.on('pageerror', (e) => errors.push(e.message));
   return page;
 }
 
@@ -254,7 +254,7 @@ try {
 
   // --- on a phone: the panel over the page, the game held ---
   const phone = await browser.newPage();
-  phone.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  phone.on('pageerror', (e) => errors.push(e.message));
   await phone.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile', viewport: LANDSCAPE });
   await phone.goto(url);
   await started(phone);
