@@ -7,7 +7,7 @@
 //   node tools/web/first_visit.mjs SITE_DIR [RUNS]     (PUPPETEER: puppeteer-core's folder)
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
@@ -61,6 +61,12 @@ const server = createServer((req, res) => {
   res.on('finish', () => { if (process.env.FIRST_VISIT_DEBUG) console.log('served', path, body.length, Date.now() - t0, 'ms'); });
   res.writeHead(200, headers).end(body);
 });
+// Compressed before the visits, as a host keeps them: brotli at 11 takes
+// seconds, which no visit should wait for.
+for (const name of readdirSync(root)) {
+  const file = join(root, name);
+  if (statSync(file).isFile() && extname(file) !== '.png') for (const e of ['gzip', 'br']) pack(file, e);
+}
 await new Promise((r) => server.listen(0, '127.0.0.1', r));
 const url = `http://127.0.0.1:${server.address().port}/`;
 
