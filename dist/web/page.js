@@ -187,9 +187,14 @@
   let touched = false;
   let lock = null;
   let asking = false;
-  for (const what of ['keydown', 'pointerdown', 'touchstart', 'gamepadconnected']) {
+  for (const what of ['keydown', 'pointerdown', 'touchstart']) {
     window.addEventListener(what, () => { touched = true; }, { capture: true });
   }
+  // A controller gives no events: its readings carry the time of their
+  // last change.
+  const padStamp = () => Math.max(0, ...Array.from(navigator.getGamepads ? navigator.getGamepads() : [])
+    .filter((p) => p && p.connected).map((p) => p.timestamp || 0));
+  let padStampAtEnd = 0;
   function awakeWanted() {
     return (watching || playing) && !ended && !document.hidden && !window.Module.held;
   }
@@ -239,10 +244,12 @@
     const lines = (logRest + new TextDecoder().decode(bytes)).split('\n');
     logRest = lines.pop();
     for (const line of lines) {
-      if (line.includes('"event":"start_room"') && (touched || watching)) playing = true;
-      else if (line.includes('"event":"game_end"')) {
+      if (line.includes('"event":"start_room"') && (touched || watching || padStamp() > padStampAtEnd)) {
+        playing = true;
+      } else if (line.includes('"event":"game_end"')) {
         playing = false;
         touched = false;
+        padStampAtEnd = padStamp();
       }
     }
     keepAwake();
