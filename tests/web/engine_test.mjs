@@ -26,7 +26,15 @@ async function exited(what, ms) {
   try {
     await page.waitFor(() => !document.getElementById('over').hidden, ms);
   } catch (e) {
-    fail(`${engine}: ${what} did not end within ${ms / 1000} s: ${e.message}`);
+    // Slow or stuck: the ticks two seconds apart, and where the game was.
+    const where = () => page.evaluate(() => ({
+      ticks: window.Module.ticks, held: Boolean(window.Module.held), hidden: document.hidden,
+      log: FS.readFile('/tmp/run.log', { encoding: 'utf8' }).trim().split('\n').slice(-2).join(' '),
+    })).catch((err) => ({ unanswered: err.message }));
+    const before = await where();
+    await sleep(2000);
+    fail(`${engine}: ${what} did not end within ${ms / 1000} s (${e.message}): ${JSON.stringify(before)}, then ` +
+         JSON.stringify(await where()));
   }
 }
 
