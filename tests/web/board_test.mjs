@@ -264,6 +264,10 @@ try {
   await phone.waitForFunction(() => document.documentElement.classList.contains('board-over'), { timeout: 5000 })
     .catch(() => fail('on a phone the panel does not come over the page'));
   await phone.waitForFunction(() => document.querySelectorAll('#board-list tr').length === 3, { timeout: 10000 });
+  // The tick under way when the panel came finishes first: the game is held
+  // once it waits for the page to let go.
+  await phone.waitForFunction(() => typeof window.Module.release === 'function', { timeout: 5000 })
+    .catch(() => fail('the game is not held under the panel'));
   const heldAt = await phone.evaluate(() => window.Module.ticks);
   await sleep(1000);
   if (await phone.evaluate(() => window.Module.ticks) !== heldAt) fail('the game went on under the panel');
