@@ -61,6 +61,10 @@ async function openWebKit(work) {
   let driverSaid = '';
   driver.stdout.on('data', (d) => { driverSaid += d; });
   driver.stderr.on('data', (d) => { driverSaid += d; });
+  // What the driver and the browser said, for a run that fails.
+  process.on('exit', (code) => {
+    if (code !== 0 && driverSaid) console.log('WebKitWebDriver and MiniBrowser said:\n' + driverSaid.slice(-4000));
+  });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, path, body) {
     const r = await fetch(base + path, {
