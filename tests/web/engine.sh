@@ -60,7 +60,19 @@ url=$(grep -o 'http://[^ ]*' "$work/serve.txt") || fail "the server did not star
 run=(node "$src/tests/web/engine_test.mjs" "$engine" "$url" "$work" "$work/title-native.png" 290
      "$work/room-native.png" 1000)
 if [ "$engine" = webkit ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+    # WebKitGTK 2.50's web process stops now and then on an assertion of its
+    # own (the kernel logs an invalid opcode in libwebkit2gtk-4.1, in the web
+    # process or its compositor thread; about one run in six here, busy or
+    # quiet). Such a run is said and played once more; anything else, or a
+    # second crash, fails.
+    if ! xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" >"$work/webkit.txt" 2>&1; then
+        cat "$work/webkit.txt"
+        grep -q 'WebProcess CRASHED' "$work/webkit.txt" || exit 1
+        echo "webkit: MiniBrowser's web process crashed (above): once more"
+        xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+    else
+        cat "$work/webkit.txt"
+    fi
 else
     "${run[@]}"
 fi
