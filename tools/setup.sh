@@ -2,7 +2,7 @@
 # and configures the build. Sourced, not run.
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libadplug-dev"
-CHECK_PACKAGES="clang libclang-rt-dev emscripten autoconf automake libtool chromium xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip brotli stress-ng"
+CHECK_PACKAGES="clang libclang-rt-dev emscripten node-terser autoconf automake libtool chromium firefox-esr webkit2gtk-driver xvfb xauth xdotool evilwm openbox x11-utils imagemagick sox adplay desktop-file-utils groff-base man-db g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev zip unzip brotli stress-ng"
 # The Debian packages (tools/deb.sh): Debian's build and check tools, and
 # systemd-analyze to rate the board's unit; the installed board's test
 # (tests/deb/installed_board.sh) talks to it with curl and traces it with
@@ -12,9 +12,10 @@ DEB_PACKAGES="debhelper dpkg-dev lintian appstream systemd curl strace"
 # The shared top ten's server (board/), its tests' PostgreSQL and brotli
 # decoder, and faketime to move a test board's clock to the end of a day.
 BOARD_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev libseccomp-dev postgresql libbrotli-dev faketime"
-# The browser build: emscripten (node comes with it) and the autotools that
-# some of its libraries' sources need.
-WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool brotli"
+# The browser build: emscripten (node comes with it), the autotools that
+# some of its libraries' sources need, terser for the page's scripts and
+# brotli for the site's compressed copies.
+WEB_PACKAGES="build-essential cmake pkg-config emscripten autoconf automake libtool node-terser brotli"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

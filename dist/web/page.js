@@ -1,8 +1,9 @@
 // The page around the game: its command line and files, the sound hint,
 // fullscreen, replays in and out, the menu with the top ten's file, the
 // game held while nobody can see it, the service worker that keeps the site
-// for offline play, and the exit text when the game quits. The shared top
-// ten is board.js's.
+// for offline play, the screen kept awake while a game is played or
+// watched, and the exit text when the game quits. The shared top ten is
+// board.js's.
 'use strict';
 
 (function () {
@@ -97,6 +98,7 @@
       loadReplay();
     }],
     onRuntimeInitialized() {
+      keepOffline();
       status(note);
       $('save').hidden = false;
       canvas.focus();
@@ -106,6 +108,7 @@
     onTick(tick) {
       touch.onTick(tick);
       board.onTick(tick);
+      if (tick % 10 === 0) readLog();
     },
     onTextEntry(open, maxLength) {
       touch.onTextEntry(open, maxLength);
@@ -116,6 +119,8 @@
   };
 
   function gameOver(extra) {
+    ended = true;
+    keepAwake();
     const text = said.join('\n').replace(/\x1b\[[0-9;]*[A-Za-z]/g, '');
     $('exit').textContent = extra ? text + '\n' + extra : text;
     $('over').hidden = false;
@@ -162,8 +167,93 @@
       if (soundHeld && ctx) ctx.resume();
       soundHeld = false;
     }
+    keepAwake();
   }
-  document.addEventListener('visibilitychange', hold);
+  document.addEventListener('visibilitychange', () => {
+    hold();
+    keepAwake();
+  });
+
+  // --- the screen kept awake --------------------------------------------
+
+  // While a game is played (from its first room to its end, in the game's
+  // event log) or a replay watched, the screen stays on, as it would not
+  // for a game played with a controller alone; never while the page holds
+  // the game or after it quits. The attract demo plays rooms too: a room
+  // counts as a game only when the player has touched a key, the screen
+  // or a controller since the last game ended.
+  let ended = false;
+  let playing = false;
+  let touched = false;
+  let lock = null;
+  let asking = false;
+  for (const what of ['keydown', 'pointerdown', 'touchstart']) {
+    window.addEventListener(what, () => { touched = true; }, { capture: true });
+  }
+  // A controller gives no events: its readings carry the time of their
+  // last change.
+  const padStamp = () => Math.max(0, ...Array.from(navigator.getGamepads ? navigator.getGamepads() : [])
+    .filter((p) => p && p.connected).map((p) => p.timestamp || 0));
+  let padStampAtEnd = 0;
+  function awakeWanted() {
+    return (watching || playing) && !ended && !document.hidden && !window.Module.held;
+  }
+  async function keepAwake() {
+    if (!navigator.wakeLock) return;
+    if (!awakeWanted()) {
+      if (lock) {
+        const l = lock;
+        lock = null;
+        l.release().catch(() => {});
+      }
+      return;
+    }
+    if (lock || asking) return;
+    asking = true;
+    try {
+      const l = await navigator.wakeLock.request('screen');
+      // The browser lets go by itself when the tab is hidden.
+      l.addEventListener('release', () => { if (lock === l) lock = null; });
+      lock = l;
+    } catch (e) {
+      // Refused (a hidden tab, a battery saver): asked again at the next change.
+    }
+    asking = false;
+    // Things changed while it was asked: let go again.
+    if (!awakeWanted() && lock) keepAwake();
+  }
+
+  let logAt = 0;
+  let logRest = '';
+  function readLog() {
+    let size;
+    try {
+      size = FS.stat(LOG).size;
+    } catch (e) {
+      return;
+    }
+    if (size <= logAt) return;
+    const bytes = new Uint8Array(size - logAt);
+    const stream = FS.open(LOG, 'r');
+    try {
+      FS.read(stream, bytes, 0, bytes.length, logAt);
+    } finally {
+      FS.close(stream);
+    }
+    logAt = size;
+    const lines = (logRest + new TextDecoder().decode(bytes)).split('\n');
+    logRest = lines.pop();
+    for (const line of lines) {
+      if (line.includes('"event":"start_room"') && (touched || watching || padStamp() > padStampAtEnd)) {
+        playing = true;
+      } else if (line.includes('"event":"game_end"')) {
+        playing = false;
+        touched = false;
+        padStampAtEnd = padStamp();
+      }
+    }
+    keepAwake();
+  }
 
   // Keys the game uses must not scroll the page or leave it; while the menu
   // (or the shared top ten over the page) is open they are its own, and in
@@ -203,6 +293,17 @@
     fullscreen();
     canvas.focus();
   });
+  // Safari on an iPhone has no Fullscreen API: a page added to the home
+  // screen opens full screen, so that is what the control says instead.
+  if (!document.fullscreenEnabled || typeof $('stage').requestFullscreen !== 'function') {
+    for (const id of ['full', 'menu-full']) {
+      const note = document.createElement('small');
+      note.id = id;
+      note.className = $(id).className + ' no-full';
+      note.textContent = 'For full screen: Share, then "Add to Home Screen", and play from there.';
+      $(id).replaceWith(note);
+    }
+  }
 
   // --- the menu ---------------------------------------------------------
 
@@ -222,6 +323,7 @@
   $('close-menu').addEventListener('click', closeMenu);
   menu.addEventListener('click', (e) => { if (e.target === menu) closeMenu(); });
   $('menu-full').addEventListener('click', () => {
+    if (!document.fullscreenEnabled) return;
     closeMenu();
     fullscreen();
   });
@@ -321,8 +423,12 @@
     });
   });
 
-  // Once visited, the site is kept for offline play (and to install).
-  if ('serviceWorker' in navigator && build) {
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('No offline copy:', e.message));
+  // Once visited, the site is kept for offline play (and to install): the
+  // worker that fetches it all again is asked for once the game runs, so
+  // that on a slow link it does not share the line with the first visit.
+  function keepOffline() {
+    if ('serviceWorker' in navigator && build) {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('No offline copy:', e.message));
+    }
   }
 })();

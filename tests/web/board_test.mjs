@@ -55,7 +55,7 @@ const errors = [];
 async function newPage(viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
-  page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  page.on('pageerror', (e) => errors.push(e.message));
   await watchPolicy(page, errors);
   return page;
 }
@@ -278,7 +278,7 @@ try {
 
   // --- on a phone: the panel over the page, the game held ---
   const phone = await browser.newPage();
-  phone.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  phone.on('pageerror', (e) => errors.push(e.message));
   await watchPolicy(phone, errors);
   await phone.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile', viewport: LANDSCAPE });
   await phone.goto(url);
@@ -289,15 +289,11 @@ try {
   await phone.waitForFunction(() => document.documentElement.classList.contains('board-over'), { timeout: 5000 })
     .catch(() => fail('on a phone the panel does not come over the page'));
   await phone.waitForFunction(() => document.querySelectorAll('#board-list tr').length === 3, { timeout: 10000 });
-  // The hold takes at the game's next yield: a tick already under way ends
-  // first. Then (at most 5 s on) no tick passes.
-  let heldAt = await phone.evaluate(() => window.Module.ticks);
-  for (let still = 0, tries = 0; still < 4 && tries < 100; ++tries) {
-    await sleep(50);
-    const now = await phone.evaluate(() => window.Module.ticks);
-    still = now === heldAt ? still + 1 : 0;
-    heldAt = now;
-  }
+  // The tick under way when the panel came finishes first: the game is held
+  // once it waits for the page to let go.
+  await phone.waitForFunction(() => typeof window.Module.release === 'function', { timeout: 5000 })
+    .catch(() => fail('the game is not held under the panel'));
+  const heldAt = await phone.evaluate(() => window.Module.ticks);
   await sleep(1000);
   if (await phone.evaluate(() => window.Module.ticks) !== heldAt) fail('the game went on under the panel');
   for (const [viewport, shot] of [[LANDSCAPE, 'phone-landscape.png'], [UPRIGHT, 'phone-portrait.png']]) {

@@ -1,5 +1,5 @@
-// What the browser tests share: Chromium driven by puppeteer-core (from
-// the folder PUPPETEER names), our screenshots decoded, the canvas read
+// What the browser tests share: Chromium or Firefox driven by puppeteer-core
+// (from the folder PUPPETEER names), our screenshots decoded, the canvas read
 // back as the game's 320x200 screen, and waits for what the game does.
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
@@ -13,7 +13,18 @@ export function fail(what) {
   process.exit(1);
 }
 
-export async function launch(work) {
+// Chromium by default; 'firefox' is Debian's Firefox ESR, which puppeteer
+// drives over WebDriver BiDi.
+export async function launch(work, engine = 'chromium') {
+  if (engine === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      userDataDir: join(work, 'firefox-profile'),
+      extraPrefsFirefox: { 'network.proxy.type': 0, 'app.update.enabled': false },
+    });
+  }
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,

@@ -62,7 +62,7 @@ const errors = [];
 async function newPage() {
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 800 });
-  page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  page.on('pageerror', (e) => errors.push(e.message));
   await watchPolicy(page, errors);
   return page;
 }

@@ -78,7 +78,7 @@ async function newPhone() {
   const page = await browser.newPage();
   await page.emulate({ userAgent: AGENT, viewport: LANDSCAPE });
   await page.evaluateOnNewDocument(watchPage);
-  page.on('pageerror', (e) => { if (!/ExitStatus/.test(e.message)) errors.push(e.message); });
+  page.on('pageerror', (e) => errors.push(e.message));
   await watchPolicy(page, errors);
   return page;
 }
