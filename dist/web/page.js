@@ -2,7 +2,8 @@
 // fullscreen, replays in and out, the menu with the top ten's file, the
 // game held while nobody can see it, the service worker that keeps the site
 // for offline play, and the exit text when the game quits. The shared top
-// ten is board.js's.
+// ten, today's game and the player's bests are board.js's; the controls of
+// a replay being watched are viewer.js's.
 'use strict';
 
 (function () {
@@ -17,21 +18,30 @@
   const said = [];
   const touch = window.touch;
   const board = window.board;
+  const viewer = window.viewer;
 
   // The build this page belongs to: each of its files is asked for by it,
   // so the service worker never hands it another build's.
   const build = (document.querySelector('meta[name="bramblejack-build"]') || {}).content || '';
 
-  // A replay comes dropped on the page (kept over the reload that starts
-  // it) or named in the address.
+  // A replay comes dropped on the page or chosen from the player's bests
+  // (kept over the reload that starts it), named in the address, or kept by
+  // the viewer over its seek back.
   const params = new URLSearchParams(location.search);
-  const dropped = sessionStorage.getItem(DROPPED);
+  let dropped = sessionStorage.getItem(DROPPED);
   sessionStorage.removeItem(DROPPED);
+  if (dropped === null) dropped = viewer.keptText();
   const replayUrl = params.get('replay');
+  let replayText = '';
+
+  // Today's game: the day's seed the board gave ("Today's game" keeps it
+  // over the reload that starts the game).
+  const daily = board.today();
 
   const LOG = '/tmp/run.log';        // the game's events, for whoever looks
   const args = ['--data', '/game/data.mbx', '--record', RECORD, '--log', LOG];
   if (dropped !== null || replayUrl) args.push('--input', REPLAY);
+  else if (daily) args.push('--seed', String(daily.seed));
 
   function status(text) { $('status').textContent = text; }
   // What the bar says once the game runs, in place of "Loading…".
@@ -59,6 +69,7 @@
     if (dropped !== null) {
       FS.writeFile(REPLAY, dropped);
       watching = playsAGame(dropped);
+      replayText = dropped;
       return;
     }
     if (!replayUrl) return;
@@ -71,6 +82,7 @@
       .then((text) => {
         FS.writeFile(REPLAY, text);
         watching = playsAGame(text);
+        replayText = text;
       })
       .catch((e) => {
         note = 'The replay could not be fetched (' + e.message + '): a new game instead.';
@@ -100,12 +112,17 @@
       status(note);
       $('save').hidden = false;
       canvas.focus();
-      board.start({ watching, hold, canvas });
+      board.start({ watching, hold, canvas, daily: dropped === null && !replayUrl ? daily : null });
+      if (watching) {
+        viewer.start({ text: replayText, url: dropped === null ? replayUrl : null, hold,
+                       again() { location.href = location.pathname; } });
+      }
     },
     onFileSaved: store,
     onTick(tick) {
       touch.onTick(tick);
       board.onTick(tick);
+      viewer.onTick(tick);
     },
     onTextEntry(open, maxLength) {
       touch.onTextEntry(open, maxLength);
@@ -145,7 +162,7 @@
   const menu = $('menu');
   let soundHeld = false;
   function hold() {
-    const held = document.hidden || !menu.hidden || board.covers();
+    const held = document.hidden || !menu.hidden || board.covers() || viewer.holds();
     if (held === Boolean(window.Module.held)) return;
     window.Module.held = held;
     const ctx = audio();
@@ -177,6 +194,12 @@
           if (!menu.hidden) closeMenu();
           else board.close();
         }
+        e.stopPropagation();
+        return;
+      }
+      // A replay being watched hears no key of the player's: the viewer's
+      // own are its controls.
+      if (viewer.key(e)) {
         e.stopPropagation();
         return;
       }
