@@ -32,6 +32,8 @@ window.viewer = (function () {
   let logAt = 0;
   let pending = '';
   let marks = [];         // [tick, label] of each round's start seen
+  let startedAt = 0;      // the page's clock when the game was ready to run
+  let reachedAt = 0;      // and when it last came to the tick it ran to
 
   const speedOf = (text) => {
     const n = Number(text);
@@ -63,7 +65,7 @@ window.viewer = (function () {
 
   function setPaused(p) {
     paused = p;
-    $('viewer-play').textContent = paused ? '\u25b6' : '\u23f8';
+    $('viewer-play').textContent = paused ? '\u25b6' : '\u275a\u275a';
     $('viewer-play').setAttribute('aria-label', paused ? 'Play' : 'Pause');
     page.hold();
     show();
@@ -161,6 +163,7 @@ window.viewer = (function () {
     ticks = tick;
     if (window.Module.runTo && tick >= window.Module.runTo) {
       window.Module.runTo = 0;
+      reachedAt = performance.now();
       page.hold();
     }
     if (tick % LOOK_EVERY === 0 && !rushing()) readLog();
@@ -264,6 +267,7 @@ window.viewer = (function () {
     // hold, asked again when pausing), again (the page without the replay).
     start(options) {
       on = true;
+      startedAt = performance.now();
       page = options;
       source = { url: options.url || null, text: options.url ? undefined : options.text };
       end = lastTick(options.text);
@@ -289,6 +293,7 @@ window.viewer = (function () {
     key,
     seek,
     // For whoever measures the page: the viewer's state.
-    state: () => ({ ticks, end, paused, speed: window.Module.speed, runTo: window.Module.runTo || 0, marks }),
+    state: () => ({ ticks, end, paused, speed: window.Module.speed, runTo: window.Module.runTo || 0, marks,
+                    startedAt, reachedAt }),
   };
 })();

@@ -45,6 +45,9 @@ void pace() {
     // timers would hold every tick 4 ms), so that the page stays alive.
     const int pace_asked = page_pace(ticks);
     if (pace_asked != pace_x2) {
+        // Heard only at the game's own pace: faster, slower or running to a
+        // tick the chips need make no samples.
+        if ((pace_asked == 2) != (pace_x2 == 2) && hearing != nullptr) hearing(pace_asked == 2 && audio_heard());
         pace_x2 = pace_asked;
         clock_base = 0;
     }
@@ -152,7 +155,14 @@ void delay_ms(unsigned ms) {
     // A beep lasts less than a frame: the sound runs on for it, so that it
     // is heard, and headless it is written the same.
     pull_audio(static_cast<long>(ms) * kAudioRate / 1000);
-    if (!cfg.headless) SDL_Delay(ms);
+    if (cfg.headless) return;
+#ifdef __EMSCRIPTEN__
+    // A replay watched faster waits as much less, run to a tick not at all.
+    const int pace_asked = page_pace(ticks);
+    if (pace_asked == 0) return;
+    ms = ms * 2 / static_cast<unsigned>(pace_asked);
+#endif
+    SDL_Delay(ms);
 }
 
 }  // namespace platform

@@ -94,6 +94,8 @@ void check_provenance(const input_script& played);
 // tick later than `tick`, its frames not drawn on the way.
 void page_tick();
 bool page_held();
+// audio_device.cpp: told when the page's pace makes the sound heard or not.
+extern hearing_hook hearing;
 bool page_holds_now();
 int page_pace(long tick);
 // clock.cpp: whether the frame of this tick would never be seen, so need
