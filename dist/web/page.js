@@ -65,11 +65,23 @@
   let watching = false;
   const playsAGame = (text) => /^[ \t]*\d+[ \t]/m.test(text);
 
+  // A replay being watched hears no controller of the player's: the game
+  // finds none (a record's own controller lines play on its virtual pad).
+  function unplugControllers() {
+    if (!watching) return;
+    try {
+      Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [] });
+    } catch (e) {
+      console.warn('A controller may reach the replay:', e.message);
+    }
+  }
+
   function loadReplay() {
     if (dropped !== null) {
       FS.writeFile(REPLAY, dropped);
       watching = playsAGame(dropped);
       replayText = dropped;
+      unplugControllers();
       return;
     }
     if (!replayUrl) return;
@@ -83,6 +95,7 @@
         FS.writeFile(REPLAY, text);
         watching = playsAGame(text);
         replayText = text;
+        unplugControllers();
       })
       .catch((e) => {
         note = 'The replay could not be fetched (' + e.message + '): a new game instead.';

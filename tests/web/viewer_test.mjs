@@ -3,8 +3,8 @@
 // page's own clock); at=3000 runs there and holds, on the native game's
 // frame of that tick, with the rounds so far marked; a seek back and then
 // forward lands on the same frame as playing straight there; pause holds
-// the tick count, play lets it go on; and no key pressed while watching
-// reaches the game's record.
+// the tick count, play lets it go on; and no key pressed nor controller
+// moved while watching reaches the game's record.
 //   node viewer_test.mjs URL WORK_DIR RECORD NATIVE_LOG NATIVE_SHOT_3000
 // RECORD is the record's name in the site; PUPPETEER is the folder
 // puppeteer-core is installed in.
@@ -126,7 +126,21 @@ try {
   if (!straight.equals(atScreen)) fail(`played straight to 3000 the frame differs (${sameShare(straight, atScreen)})`);
   console.log('played straight to 3000 at speed 8: the same frame as the seeks');
 
-  // --- pause holds the count, play lets it go ---
+  // --- pause holds the count, play lets it go; a controller plugged in is not heard ---
+  await page.evaluateOnNewDocument(() => {
+    const pad = {
+      id: 'Bramblejack test pad', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
+      axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    };
+    // Stick and A moving all the time.
+    setInterval(() => {
+      const a = !pad.buttons[0].pressed;
+      pad.axes[0] = a ? -1 : 1;
+      pad.buttons[0] = { pressed: a, touched: a, value: a ? 1 : 0 };
+      pad.timestamp = performance.now();
+    }, 50);
+    Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true, value: () => [pad] });
+  });
   await watch('speed=1');
   await started(page);
   await page.waitForFunction(() => window.Module.ticks > 400, { timeout: 60000 });
@@ -141,7 +155,7 @@ try {
   await page.click('#viewer-play');
   await page.waitForFunction((t) => window.Module.ticks > t + 35, { timeout: 10000 }, paused)
     .catch(() => fail('play did not go on after the pause'));
-  await recordUndisturbed('after Space and a click');
+  await recordUndisturbed('after Space, a click and a controller moving');
   console.log(`paused at ${paused} for 1.5 s, still ${still}; played on`);
 
   if (errors.length > 0) fail('errors on the page: ' + errors.join('; '));
