@@ -264,6 +264,9 @@ try {
   await phone.waitForFunction(() => document.documentElement.classList.contains('board-over'), { timeout: 5000 })
     .catch(() => fail('on a phone the panel does not come over the page'));
   await phone.waitForFunction(() => document.querySelectorAll('#board-list tr').length === 3, { timeout: 10000 });
+  // Held once the game waits on the page: the tick it was in may end first.
+  await phone.waitForFunction(() => typeof window.Module.release === 'function', { timeout: 10000 })
+    .catch(() => fail('on a phone the panel does not hold the game'));
   const heldAt = await phone.evaluate(() => window.Module.ticks);
   await sleep(1000);
   if (await phone.evaluate(() => window.Module.ticks) !== heldAt) fail('the game went on under the panel');
