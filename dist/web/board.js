@@ -454,8 +454,10 @@ window.board = (function () {
       sentId = body.id;
       form.hidden = true;
       // The board says whether it counted for its day too.
-      const why = typeof body.reason === 'string' ? ` (${body.reason})` : '';
-      const ofDay = !playing ? '' : body.daily === true ? ' It is in today\'s top ten.' :
+      const day = body.daily && typeof body.daily === 'object' ? body.daily : { counted: body.daily === true };
+      const reason = typeof day.reason === 'string' ? day.reason : body.reason;
+      const why = typeof reason === 'string' && reason ? ` (${reason})` : '';
+      const ofDay = !playing ? '' : day.counted === true ? ' It is in today\'s top ten.' :
         ' It did not count for today' + why + '.';
       say((body.existing ? 'That game was sent before: ' : 'Sent: ') +
           `${ordinal(body.place)} place with ${body.score} points.` + ofDay);

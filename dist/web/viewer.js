@@ -273,7 +273,8 @@ window.viewer = (function () {
       end = lastTick(options.text);
       const at = Number.parseInt(params.get('at'), 10);
       window.Module.speed = speedOf(params.get('speed'));
-      window.Module.runTo = Number.isSafeInteger(at) && at > 0 ? at : 0;
+      // Past the record the game only idles: an address may go ten minutes past its end.
+      window.Module.runTo = Number.isSafeInteger(at) && at > 0 ? Math.min(at, end + 600 * TICKS_PER_SECOND) : 0;
       if (resume && Array.isArray(resume.marks)) {
         marks = resume.marks.filter((m) => Array.isArray(m) && Number.isSafeInteger(m[0]) && m[0] <= end + 1e6)
           .map((m) => [m[0], String(m[1])]);

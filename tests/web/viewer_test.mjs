@@ -45,18 +45,15 @@ async function rate() {
   return best;
 }
 
-// The record the page made while watching: the replay's own lines up to the
-// tick shown, and nothing of the keys the test pressed.
+// The record the page made while watching: the replay's own lines so far
+// (a prefix of them: the game plays on as it is read), and nothing of the
+// keys or the controller the test worked.
 async function recordUndisturbed(what) {
-  const { ticks } = await state();
   const made = eventLines(await gameFile(page, '/tmp/game.txt'));
-  const want = eventLines(recordText).filter((l) => Number(l.split(' ')[0]) <= ticks);
-  const lastMade = made.length ? Number(made[made.length - 1].split(' ')[0]) : 0;
-  const upTo = want.filter((l) => Number(l.split(' ')[0]) <= lastMade);
-  if (made.join('\n') !== upTo.join('\n')) {
-    const i = made.findIndex((l, k) => l !== upTo[k]);
-    fail(`${what}: the game's record is not the replay's: line ${i}: "${made[i]}" for "${upTo[i]}"`);
-  }
+  const want = eventLines(recordText);
+  if (made.length < 3) fail(`${what}: the game's record holds ${made.length} lines`);
+  const i = made.findIndex((l, k) => l !== want[k]);
+  if (i >= 0) fail(`${what}: the game's record is not the replay's: line ${i}: "${made[i]}" for "${want[i]}"`);
 }
 
 try {
