@@ -182,24 +182,29 @@ try {
   if (best.date !== day.date || best.score !== score || !record.startsWith(best.record)) {
     fail(`today's best kept is not today's game: ${JSON.stringify({ ...best, record: best.record.slice(0, 80) })}`);
   }
-  // A lower game of the day after it leaves the bests as they were.
-  await Promise.all([page.waitForNavigation({ timeout: 30000 }), page.click('#daily-open')]);
-  await started(page);
-  await page.waitForFunction(() => window.Module.ticks > 300, { timeout: 60000 });
-  await tap(page, 'Enter');
-  await waitForEvent(page, 'start_room', 20000).catch(() => fail('Enter did not start the second game'));
-  await page.keyboard.down('Escape');
-  await waitForEvent(page, 'game_end', 20000).catch(() => fail('Esc did not end the second game'));
-  await page.keyboard.up('Escape');
-  const lower = JSON.parse((await eventLog(page)).split('\n').find((l) => l.includes('"demo":0') && l.includes('game_end')));
-  if (lower.score >= score) fail(`the second game scored ${lower.score}, not less than ${score}`);
-  await page.waitForFunction(() => !document.getElementById('board-send').hidden, { timeout: 20000 })
-    .catch(() => fail('the page did not offer the second game'));
-  const still = await page.evaluate(() => JSON.parse(localStorage.getItem('bramblejack-bests')));
-  if (still.today.score !== score || still.ever.score !== score || still.today.record !== best.record) {
-    fail(`a game of ${lower.score} points changed the bests of ${score}: today ${still.today.score}, ever ${still.ever.score}`);
+  // A lower game of the day after it leaves the bests as they were (the
+  // stand-in's seed makes these keys score; a board's own seed may not).
+  if (score > 0) {
+    await Promise.all([page.waitForNavigation({ timeout: 30000 }), page.click('#daily-open')]);
+    await started(page);
+    await page.waitForFunction(() => window.Module.ticks > 300, { timeout: 60000 });
+    await tap(page, 'Enter');
+    await waitForEvent(page, 'start_room', 20000).catch(() => fail('Enter did not start the second game'));
+    await page.keyboard.down('Escape');
+    await waitForEvent(page, 'game_end', 20000).catch(() => fail('Esc did not end the second game'));
+    await page.keyboard.up('Escape');
+    const lower = JSON.parse((await eventLog(page)).split('\n').find((l) => l.includes('"demo":0') && l.includes('game_end')));
+    if (lower.score >= score) fail(`the second game scored ${lower.score}, not less than ${score}`);
+    await page.waitForFunction(() => !document.getElementById('board-send').hidden, { timeout: 20000 })
+      .catch(() => fail('the page did not offer the second game'));
+    const still = await page.evaluate(() => JSON.parse(localStorage.getItem('bramblejack-bests')));
+    if (still.today.score !== score || still.ever.score !== score || still.today.record !== best.record) {
+      fail(`a game of ${lower.score} points changed the bests of ${score}: today ${still.today.score}, ever ${still.ever.score}`);
+    }
+    console.log(`a second game of today, ${lower.score} points: the bests stay at ${score}`);
+  } else {
+    console.log("today's game scored nothing with these keys: no lower game to follow it");
   }
-  console.log(`a second game of today, ${lower.score} points: the bests stay at ${score}`);
   await Promise.all([page.waitForNavigation({ timeout: 30000 }), page.click('#best-today .watch')]);
   await started(page);
   if (await page.$eval('#viewer', (e) => e.hidden)) fail('the best watched shows no viewer');
