@@ -5,6 +5,11 @@
 // own prompt or, when there was none, one asked for here. The board's list
 // shows beside the picture (over the page on a small screen or a phone),
 // and any of its games can be watched through ?replay=.
+// Today's game: the board draws a seed for each UTC day; "Today's game"
+// starts a game from it, the panel lists that day's own top ten, and the
+// game, once played, is offered to it (sent the same way). The player's own
+// bests (today's game's and any game's) are kept in the browser with their
+// records, to watch or download.
 // The board's address is the page's <meta name="bramblejack-board">, empty
 // for the page's own origin. When no board answers, none of this shows.
 'use strict';
@@ -42,6 +47,10 @@ window.board = (function () {
   let beside = false;     // where the panel lies when open
   let over = false;       // it is open over the page, which holds the game
   let sentId = null;      // the entry this visit's game made
+  let day = null;         // the board's today: { date, seed, ends }
+  let playing = null;     // the day this visit's game is of, if it is today's
+  const DAILY = 'bramblejack-daily';
+  const BESTS = 'bramblejack-bests';
 
   // --- where the panel goes -------------------------------------------------
 
@@ -121,8 +130,8 @@ window.board = (function () {
   }
 
   // Names are whatever players typed: text, never markup.
-  function show(top) {
-    list.textContent = '';
+  function show(top, into = list, empty = $('board-empty')) {
+    into.textContent = '';
     for (const e of top) {
       if (!e || !Number.isSafeInteger(e.id)) continue;
       const row = document.createElement('tr');
@@ -137,24 +146,68 @@ window.board = (function () {
       watch.href = watchHref(e.id);
       watch.textContent = 'Watch';
       cell(row, '').appendChild(watch);
-      list.appendChild(row);
+      into.appendChild(row);
     }
-    $('board-empty').hidden = list.childElementCount > 0;
+    empty.hidden = into.childElementCount > 0;
   }
 
-  async function top() {
-    const answer = await fetch(api('top?n=10'), { cache: 'no-store' });
+  async function ask(path) {
+    const answer = await fetch(api(path), { cache: 'no-store' });
     if (!answer.ok) throw new Error(answer.status + ' ' + answer.statusText);
-    const entries = await answer.json();
+    return answer.json();
+  }
+
+  async function top(path = 'top?n=10') {
+    const entries = await ask(path);
     if (!Array.isArray(entries)) throw new Error('not a list');
     return entries;
   }
+
+  const isDate = (text) => typeof text === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(text);
+  const isDay = (d) => d && isDate(d.date) && Number.isSafeInteger(d.seed) && d.seed >= 0 &&
+    d.seed <= 0xffffffff && typeof d.ends === 'string' && !Number.isNaN(Date.parse(d.ends));
+
+  // The board's today, or null when it has no daily game.
+  async function today() {
+    try {
+      const d = await ask('daily');
+      return isDay(d) ? { date: d.date, seed: d.seed, ends: d.ends } : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The day shown in the panel: the one this visit's game is of, else today.
+  const shownDay = () => playing || day;
+
+  function timeLeft() {
+    const d = shownDay();
+    if (!d) return;
+    const left = Date.parse(d.ends) - Date.now();
+    const h = Math.floor(left / 3600000);
+    const m = Math.floor((left % 3600000) / 60000);
+    $('daily-left').textContent = left <= 0 ? `${d.date}: the day is over.` :
+      `${d.date}: ends in ` + (h > 0 ? `${h} h ${m} min` : m > 0 ? `${m} min` : 'less than a minute') + '.';
+  }
+  setInterval(() => { if (!panel.hidden) timeLeft(); }, 15000);
 
   async function refresh() {
     try {
       show(await top());
     } catch (e) {
       say('The shared top ten did not answer (' + e.message + ').');
+    }
+    showBests();
+    // A new day may have begun while the page was open.
+    if (!playing) day = (await today()) || day;
+    const d = shownDay();
+    $('daily').hidden = !d;
+    if (!d) return;
+    timeLeft();
+    try {
+      show(await top(`daily/${d.date}/top?n=10`), $('daily-list'), $('daily-empty'));
+    } catch (e) {
+      say('Today\'s top ten did not answer (' + e.message + ').');
     }
   }
 
@@ -167,7 +220,114 @@ window.board = (function () {
     } catch (e) {
       // No board: the page is the game alone.
     }
+    if (answered) {
+      day = await today();
+      for (const id of ['daily-open', 'menu-daily']) $(id).hidden = !day;
+    }
     return answered;
+  }
+
+  // "Today's game": the day's seed asked for now, the page started again
+  // with it (the game takes it as it starts).
+  async function playToday() {
+    const d = await today();
+    if (!d) {
+      say('The board has no game of today.');
+      return;
+    }
+    sessionStorage.setItem(DAILY, JSON.stringify(d));
+    location.href = location.pathname;
+  }
+  for (const id of ['daily-open', 'menu-daily']) $(id).addEventListener('click', playToday);
+
+  // The day this load plays, when "Today's game" started it.
+  function todayAsked() {
+    const kept = sessionStorage.getItem(DAILY);
+    sessionStorage.removeItem(DAILY);
+    try {
+      const d = JSON.parse(kept);
+      return isDay(d) ? d : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // --- the player's own bests, in the browser ---------------------------------
+
+  function bests() {
+    try {
+      const b = JSON.parse(localStorage.getItem(BESTS));
+      return b && typeof b === 'object' ? b : {};
+    } catch (e) {
+      return {};
+    }
+  }
+  const isBest = (b) => b && Number.isSafeInteger(b.score) && typeof b.record === 'string';
+
+  // A game's end, kept when it beats the best of its kind. Today's is of the
+  // day's game, on the day it is today's.
+  function keepBest(score, record, when) {
+    const b = bests();
+    const entry = { score, record, when };
+    let changed = false;
+    if (!isBest(b.ever) || score > b.ever.score) {
+      b.ever = entry;
+      changed = true;
+    }
+    if (playing) {
+      const t = b.today;
+      if (!isBest(t) || t.date !== playing.date || score > t.score) {
+        b.today = { ...entry, date: playing.date };
+        changed = true;
+      }
+    }
+    if (!changed) return;
+    try {
+      localStorage.setItem(BESTS, JSON.stringify(b));
+    } catch (e) {
+      console.warn('The browser would not keep the best:', e.message);
+    }
+  }
+
+  function watchBest(which) {
+    const b = bests()[which];
+    if (!isBest(b)) return;
+    // As a dropped replay: the page starts again with it (page.js).
+    sessionStorage.setItem('bramblejack-dropped-replay', b.record);
+    location.href = location.pathname;
+  }
+
+  function downloadBest(which) {
+    const b = bests()[which];
+    if (!isBest(b)) return;
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([b.record], { type: 'text/plain' }));
+    a.download = `bramblejack-best-${which}-${b.score}.txt`;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+
+  function showBests() {
+    const b = bests();
+    const d = shownDay();
+    const today = isBest(b.today) && d && b.today.date === d.date ? b.today : null;
+    let any = false;
+    for (const [which, best, what] of [['today', today, 'Today\'s game'], ['ever', b.ever, 'Any game']]) {
+      const row = $('best-' + which);
+      row.hidden = !isBest(best);
+      if (row.hidden) continue;
+      any = true;
+      row.querySelector('.what').textContent = what + ': ';
+      row.querySelector('.score').textContent = `${best.score} points`;
+      row.title = typeof best.when === 'string' ? best.when.replace('T', ' ').replace(/\.\d+Z$|Z$/, ' UTC') : '';
+    }
+    $('bests').hidden = !any;
+  }
+  for (const which of ['today', 'ever']) {
+    $('best-' + which).querySelector('.watch').addEventListener('click', () => watchBest(which));
+    $('best-' + which).querySelector('.save').addEventListener('click', () => downloadBest(which));
   }
 
   // --- the game to send -----------------------------------------------------
@@ -230,10 +390,17 @@ window.board = (function () {
       say('A practice game does not go on the shared top ten.');
       return;
     }
+    try {
+      keepBest(game.score, FS.readFile(RECORD, { encoding: 'utf8' }), new Date().toISOString());
+    } catch (e) {
+      // No record: nothing to keep.
+    }
     // A board that was away when the page opened may be there now.
     if (!answered && !(await look())) return;
     const known = nameProblem(name) === '';
-    $('board-game').textContent = `Your game: ${game.score} points` + (known ? `, as ${name}.` : '.');
+    $('board-game').textContent = (playing ? 'Your game of today: ' : 'Your game: ') + `${game.score} points` +
+      (known ? `, as ${name}.` : '.');
+    submit.textContent = playing ? 'Send to today\'s top ten' : 'Send to the shared top ten';
     $('board-name-row').hidden = known;
     nameField.value = '';
     form.hidden = false;
@@ -286,8 +453,15 @@ window.board = (function () {
     if (answer.ok && body && Number.isSafeInteger(body.id)) {
       sentId = body.id;
       form.hidden = true;
+      // The board says whether it counted for its day too: {date, place}
+      // when it did, {date, refused} when the day had closed, nothing for a
+      // game of no day's seed.
+      const day = body.daily && typeof body.daily === 'object' ? body.daily : {};
+      const why = typeof day.refused === 'string' && day.refused ? ` (${day.refused})` : '';
+      const ofDay = !playing ? '' : Number.isSafeInteger(day.place) ?
+        ` It is in today's top ten, ${ordinal(day.place)}.` : ' It did not count for today' + why + '.';
       say((body.existing ? 'That game was sent before: ' : 'Sent: ') +
-          `${ordinal(body.place)} place with ${body.score} points.`);
+          `${ordinal(body.place)} place with ${body.score} points.` + ofDay);
       refresh();
     } else {
       say('The board refused it: ' + (body && typeof body.error === 'string' ? body.error :
@@ -331,8 +505,14 @@ window.board = (function () {
     start(options) {
       watching = options.watching;
       page = options;
+      playing = options.daily || null;
       look();
     },
+    // The day "Today's game" asked for, once, as the page starts.
+    today: (() => {
+      const asked = todayAsked();
+      return () => asked;
+    })(),
     onTick,
     onTextEntry,
     covers,

@@ -2,8 +2,9 @@
 // fullscreen, replays in and out, the menu with the top ten's file, the
 // game held while nobody can see it, the service worker that keeps the site
 // for offline play, the screen kept awake while a game is played or
-// watched, and the exit text when the game quits. The shared top ten is
-// board.js's.
+// watched, and the exit text when the game quits. The shared top ten,
+// today's game and the player's bests are board.js's; the controls of a
+// replay being watched are viewer.js's.
 'use strict';
 
 (function () {
@@ -18,21 +19,30 @@
   const said = [];
   const touch = window.touch;
   const board = window.board;
+  const viewer = window.viewer;
 
   // The build this page belongs to: each of its files is asked for by it,
   // so the service worker never hands it another build's.
   const build = (document.querySelector('meta[name="bramblejack-build"]') || {}).content || '';
 
-  // A replay comes dropped on the page (kept over the reload that starts
-  // it) or named in the address.
+  // A replay comes dropped on the page or chosen from the player's bests
+  // (kept over the reload that starts it), named in the address, or kept by
+  // the viewer over its seek back.
   const params = new URLSearchParams(location.search);
-  const dropped = sessionStorage.getItem(DROPPED);
+  let dropped = sessionStorage.getItem(DROPPED);
   sessionStorage.removeItem(DROPPED);
+  if (dropped === null) dropped = viewer.keptText();
   const replayUrl = params.get('replay');
+  let replayText = '';
+
+  // Today's game: the day's seed the board gave ("Today's game" keeps it
+  // over the reload that starts the game).
+  const daily = board.today();
 
   const LOG = '/tmp/run.log';        // the game's events, for whoever looks
   const args = ['--data', '/game/data.mbx', '--record', RECORD, '--log', LOG];
   if (dropped !== null || replayUrl) args.push('--input', REPLAY);
+  else if (daily) args.push('--seed', String(daily.seed));
 
   function status(text) { $('status').textContent = text; }
   // What the bar says once the game runs, in place of "Loading…".
@@ -56,10 +66,23 @@
   let watching = false;
   const playsAGame = (text) => /^[ \t]*\d+[ \t]/m.test(text);
 
+  // A replay being watched hears no controller of the player's: the game
+  // finds none (a record's own controller lines play on its virtual pad).
+  function unplugControllers() {
+    if (!watching) return;
+    try {
+      Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [] });
+    } catch (e) {
+      console.warn('A controller may reach the replay:', e.message);
+    }
+  }
+
   function loadReplay() {
     if (dropped !== null) {
       FS.writeFile(REPLAY, dropped);
       watching = playsAGame(dropped);
+      replayText = dropped;
+      unplugControllers();
       return;
     }
     if (!replayUrl) return;
@@ -72,6 +95,8 @@
       .then((text) => {
         FS.writeFile(REPLAY, text);
         watching = playsAGame(text);
+        replayText = text;
+        unplugControllers();
       })
       .catch((e) => {
         note = 'The replay could not be fetched (' + e.message + '): a new game instead.';
@@ -102,13 +127,18 @@
       status(note);
       $('save').hidden = false;
       canvas.focus();
-      board.start({ watching, hold, canvas });
+      board.start({ watching, hold, canvas, daily: dropped === null && !replayUrl ? daily : null });
+      if (watching) {
+        viewer.start({ text: replayText, url: dropped === null ? replayUrl : null, hold,
+                       again() { location.href = location.pathname; } });
+      }
     },
     onFileSaved: store,
     onTick(tick) {
       touch.onTick(tick);
       board.onTick(tick);
       if (tick % 10 === 0) readLog();
+      viewer.onTick(tick);
     },
     onTextEntry(open, maxLength) {
       touch.onTextEntry(open, maxLength);
@@ -150,7 +180,7 @@
   const menu = $('menu');
   let soundHeld = false;
   function hold() {
-    const held = document.hidden || !menu.hidden || board.covers();
+    const held = document.hidden || !menu.hidden || board.covers() || viewer.holds();
     if (held === Boolean(window.Module.held)) return;
     window.Module.held = held;
     const ctx = audio();
@@ -267,6 +297,12 @@
           if (!menu.hidden) closeMenu();
           else board.close();
         }
+        e.stopPropagation();
+        return;
+      }
+      // A replay being watched hears no key of the player's: the viewer's
+      // own are its controls.
+      if (viewer.key(e)) {
         e.stopPropagation();
         return;
       }

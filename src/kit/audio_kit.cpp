@@ -190,5 +190,8 @@ void start_audio(bool pc_speaker) {
     // Headless without --wav, or on a device that drops what it gets, nobody
     // listens: the chips need make no samples.
     started_kit->set_heard(platform::audio_heard());
+    platform::set_hearing_hook([](bool heard) {
+        if (started_kit != nullptr) started_kit->set_heard(heard);
+    });
     set_sound_kit(started_kit);
 }

@@ -11,6 +11,8 @@
 
 namespace platform::detail {
 
+hearing_hook hearing = nullptr;
+
 namespace {
 
 audio_source audio_pull = nullptr;
@@ -99,6 +101,8 @@ bool audio_open() { return audio_pull != nullptr; }
 
 // SDL's dummy driver takes the samples and drops them: nobody hears it.
 bool audio_heard() { return (audio_device != 0 && !audio_dropped) || wav != nullptr; }
+
+void set_hearing_hook(hearing_hook hook) { detail::hearing = hook; }
 
 void lock_audio() {
     if (audio_device != 0) SDL_LockAudioDevice(audio_device);

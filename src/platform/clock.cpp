@@ -22,6 +22,14 @@ namespace {
 
 uint64_t clock_base = 0;  // performance counter at tick clock_base_tick
 long clock_base_tick = 0;
+int pace_x2 = 2;          // the pace counted from there, in halves of 70 Hz
+[[maybe_unused]] uint64_t rush_yield = 0;  // when the game last yielded to the page, in a browser
+
+// The moment of a tick, counted from the clock's base at its pace.
+uint64_t deadline_of(long tick, uint64_t freq) {
+    return clock_base + static_cast<uint64_t>(tick - clock_base_tick) * freq * 2 /
+                            static_cast<uint64_t>(kTicksPerSecond * pace_x2);
+}
 
 // Waits for the tick's moment of the 70 Hz clock in real time.
 void pace() {
@@ -30,14 +38,32 @@ void pace() {
     // afresh rather than racing to catch up.
     if (page_held()) clock_base = 0;
     const uint64_t freq = SDL_GetPerformanceFrequency();
+    uint64_t now = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+    // A replay watched on the page at another pace counts afresh from each
+    // change; running to a tick it yields to the page only every 30 ms (its
+    // timers would hold every tick 4 ms), so that the page stays alive.
+    const int pace_asked = page_pace(ticks);
+    if (pace_asked != pace_x2) {
+        // Heard only at the game's own pace: faster, slower or running to a
+        // tick the chips need make no samples.
+        if ((pace_asked == 2) != (pace_x2 == 2) && hearing != nullptr) hearing(pace_asked == 2 && audio_heard());
+        pace_x2 = pace_asked;
+        clock_base = 0;
+    }
+    if (pace_x2 == 0) {
+        if (now - rush_yield >= freq * 30 / 1000) {
+            emscripten_sleep(0);
+            rush_yield = SDL_GetPerformanceCounter();
+        }
+        return;
+    }
+#endif
     if (clock_base == 0) {
-        clock_base = SDL_GetPerformanceCounter();
+        clock_base = now;
         clock_base_tick = ticks;
     }
-    auto deadline = [&] {
-        return clock_base + static_cast<uint64_t>(ticks - clock_base_tick) * freq / kTicksPerSecond;
-    };
-    uint64_t now = SDL_GetPerformanceCounter();
+    auto deadline = [&] { return deadline_of(ticks, freq); };
     if (now > deadline() + freq / 4) {
         // Far behind (a stall, a debugger): start counting afresh rather
         // than racing to catch up.
@@ -52,11 +78,16 @@ void pace() {
     // In a browser the page draws, plays and hands over keys only while we
     // yield to it, so every tick yields, however late; its timers are
     // coarse, but the deadline is absolute and lateness never adds up.
+    // Faster than its own pace, though, a replay watched would spend the
+    // browser's shortest timer (4 ms) at every tick: a tick already due
+    // goes by without a yield, for up to a 60th of a second.
+    if (pace_x2 > 2 && now >= deadline() && now - rush_yield < freq / 60) return;
     do {
         now = SDL_GetPerformanceCounter();
         const uint64_t left_ms = now < deadline() ? (deadline() - now) * 1000 / freq : 0;
         emscripten_sleep(static_cast<unsigned>(left_ms));
     } while (SDL_GetPerformanceCounter() < deadline());
+    rush_yield = SDL_GetPerformanceCounter();
 #else
     // Slept, not spun: the kernel wakes us within a few tens of
     // microseconds, and the deadline is absolute, so lateness never adds up.
@@ -85,6 +116,22 @@ void run_tick() {
 
 }  // namespace
 
+bool frame_unseen() {
+#ifdef __EMSCRIPTEN__
+    // The page shows a frame only when the game yields to it; one it holds
+    // the game on is always shown.
+    if (cfg.headless || page_holds_now()) return false;
+    const int pace_asked = page_pace(ticks + 1);
+    if (pace_asked == 0) return true;
+    if (pace_asked <= 2 || pace_asked != pace_x2 || clock_base == 0) return false;
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const uint64_t now = SDL_GetPerformanceCounter();
+    return now - rush_yield < freq / 60 && now >= deadline_of(ticks + 1, freq);
+#else
+    return false;
+#endif
+}
+
 }  // namespace platform::detail
 
 namespace platform {
@@ -108,7 +155,14 @@ void delay_ms(unsigned ms) {
     // A beep lasts less than a frame: the sound runs on for it, so that it
     // is heard, and headless it is written the same.
     pull_audio(static_cast<long>(ms) * kAudioRate / 1000);
-    if (!cfg.headless) SDL_Delay(ms);
+    if (cfg.headless) return;
+#ifdef __EMSCRIPTEN__
+    // A replay watched faster waits as much less, run to a tick not at all.
+    const int pace_asked = page_pace(ticks);
+    if (pace_asked == 0) return;
+    ms = ms * 2 / static_cast<unsigned>(pace_asked);
+#endif
+    SDL_Delay(ms);
 }
 
 }  // namespace platform

@@ -42,9 +42,11 @@ void finish_frame() {
     frame_begun = false;
     const bool shot_due = std::any_of(cfg.shots.begin(), cfg.shots.end(),
                                       [](const shot_request& s) { return s.tick == ticks; });
-    if (window == nullptr && !shot_due) return;
+    // Faster than the game's pace, a page draws only the frames it shows.
+    const bool drawn = window != nullptr && !frame_unseen();
+    if (!drawn && !shot_due) return;
     grab_frame();
-    if (window != nullptr) present_frame(frame_pixels.data(), frame_dac.data());
+    if (drawn) present_frame(frame_pixels.data(), frame_dac.data());
     for (const auto& shot : cfg.shots) {
         if (shot.tick == ticks && !write_png(shot.file, frame_pixels.data(), frame_dac.data())) {
             console_error(("bramblejack: cannot write " + shot.file + "\n").c_str());

@@ -20,6 +20,13 @@ EM_JS(int, page_holds, (), {
     return Module['held'] ? 1 : 0;
 });
 
+// The watched replay's pace, for the clock (see page_pace).
+EM_JS(int, page_pace_asked, (long tick), {
+    if (Module['runTo'] > tick) return 0;
+    var speed = Module['speed'];
+    return speed > 0 ? Math.max(1, Math.min(16, Math.round(speed * 2))) : 2;
+});
+
 // Returns when the page lets go (it calls Module.release). Asked only when
 // it holds: an async call unwinds the game's whole stack.
 EM_ASYNC_JS(void, wait_for_page, (), {
@@ -54,6 +61,23 @@ bool page_held() {
     return true;
 #else
     return false;
+#endif
+}
+
+bool page_holds_now() {
+#ifdef __EMSCRIPTEN__
+    return page_holds() != 0;
+#else
+    return false;
+#endif
+}
+
+int page_pace(long tick) {
+#ifdef __EMSCRIPTEN__
+    return page_pace_asked(tick);
+#else
+    (void)tick;
+    return 2;
 #endif
 }
 

@@ -133,6 +133,11 @@ void close_audio();
 bool audio_open();
 // Whether anyone hears what is pulled: an audio device or a --wav file.
 bool audio_heard();
+// Told when that changes while the game runs: in a browser, a replay
+// watched at another pace than the game's, or run to a tick, is not heard
+// (the mixer runs on unheard, its voices ending at the same ticks).
+using hearing_hook = void (*)(bool heard);
+void set_hearing_hook(hearing_hook hook);
 // Held around every change to what the source plays; a device's pull waits.
 void lock_audio();
 void unlock_audio();

@@ -88,8 +88,18 @@ void check_provenance(const input_script& played);
 
 // page.cpp: the browser page around the game (nothing elsewhere). Every
 // tick is told to it; while it holds the game (its tab hidden) no tick
-// passes, and page_held says whether it did.
+// passes, and page_held says whether it did. A replay watched on the page
+// may run at another pace: page_pace gives it in halves of the game's own
+// (2 everywhere else), 0 while the page has it run as fast as it can to a
+// tick later than `tick`, its frames not drawn on the way.
 void page_tick();
 bool page_held();
+// audio_device.cpp: told when the page's pace makes the sound heard or not.
+extern hearing_hook hearing;
+bool page_holds_now();
+int page_pace(long tick);
+// clock.cpp: whether the frame of this tick would never be seen, so need
+// not be drawn: on the page, running fast or to a tick (never elsewhere).
+bool frame_unseen();
 
 }  // namespace platform::detail
