@@ -152,7 +152,8 @@ window.viewer = (function () {
     const span = Math.max(end, ticks, 1);
     $('viewer-done').style.width = Math.min(100, (100 * ticks) / span) + '%';
     const target = rushing() ? ' \u2192 ' + clock(window.Module.runTo) : '';
-    $('viewer-time').textContent = clock(ticks) + ' / ' + clock(end) + target;
+    // Past the record's last key the game goes on: the time so far is the whole then.
+    $('viewer-time').textContent = clock(ticks) + ' / ' + clock(span) + target;
     $('viewer-time').title = 'tick ' + ticks;
     $('viewer-bar').setAttribute('aria-valuenow', String(ticks));
     shownAt = ticks;
